@@ -1,5 +1,7 @@
-"""GML 3.2 (pygml), OGR and SVG converters of Geometry."""
+"""GML (pygml), OGR and SVG converters of Geometry."""
 import copy
+import json
+import re
 
 import pytest
 import shapely
@@ -106,6 +108,189 @@ def test_to_gml_loads_other_values_through_the_class():
 
     element = Loader.toGml([3, 4])
     assert element.findtext("{http://www.opengis.net/gml/3.2}pos") == "3.0 4.0"
+
+
+# --- GML positions ---------------------------------------------------------
+
+GML = "http://www.opengis.net/gml"        # GML 2, 3.0 and 3.1
+GML32 = "http://www.opengis.net/gml/3.2"
+
+
+def gml(body, namespace=GML):
+    """`body` (written with the gml prefix) with the namespace declared on its root."""
+    return re.sub(r"^<gml:(\w+)", rf'<gml:\1 xmlns:gml="{namespace}"', body, count=1)
+
+
+OGR_WKT = [
+    "POINT (116.391 39.907)",
+    "POINT Z (116.391 39.907 43.5)",
+    "LINESTRING (0 0,1e-05 -2.5,180 -90)",
+    "LINESTRING Z (0 0 1,1e-05 -2.5 2,180 -90 -3.25)",
+    "POLYGON ((0 0,10 0,10 10,0 10,0 0),(2 2,2 3,3 3,2 2))",
+    "POLYGON Z ((0 0 5,10 0 5,10 10 6,0 10 6,0 0 5),(2 2 1,2 3 1,3 3 1,2 2 1))",
+    "MULTIPOINT ((1 2),(3.25 -4))",
+    "MULTIPOINT Z ((1 2 3),(3.25 -4 0.5))",
+    "MULTILINESTRING ((0 0,1 1),(2 2,3 3.5))",
+    "MULTILINESTRING Z ((0 0 0,1 1 1),(2 2 2,3 3.5 4))",
+    "MULTIPOLYGON (((0 0,10 0,10 10,0 10,0 0),(2 2,2 3,3 3,2 2)),((20 20,21 20,21 21,20 20)))",
+    "MULTIPOLYGON Z (((0 0 1,10 0 1,10 10 1,0 0 1),(2 2 1,3 2 1,3 3 1,2 2 1)),((20 20 7,21 20 7,21 21 7,20 20 7)))",
+    "GEOMETRYCOLLECTION (POINT (1 2),LINESTRING (0 0,1.5 1))",
+    "GEOMETRYCOLLECTION Z (POINT (1 2 3),LINESTRING (0 0 1,1.5 1 2))",
+]
+# OGR's GML writers: GML 2 (coordinates with "," and " "), GML 3.1 and GML
+# 3.2 (pos and posList), the latter two also with the dimension written on
+# the geometry element instead of on each posList.
+OGR_FORMATS = {
+    "gml2": ([], GML),
+    "gml3": (["FORMAT=GML3"], GML),
+    "gml3-dimension-on-geometry": (["FORMAT=GML3", "SRSDIMENSION_LOC=GEOMETRY"], GML),
+    "gml32": (["FORMAT=GML32", "GMLID=g"], GML32),
+    "gml32-dimension-on-geometry": (["FORMAT=GML32", "GMLID=g", "SRSDIMENSION_LOC=GEOMETRY"], GML32),
+}
+
+
+@pytest.mark.parametrize("form", OGR_FORMATS)
+@pytest.mark.parametrize("wkt", OGR_WKT)
+def test_gml_reads_what_ogr_writes(wkt, form):
+    options, namespace = OGR_FORMATS[form]
+    made = ogr.CreateGeometryFromWkt(wkt)
+    text = gml(made.ExportToGML(options), namespace)
+    expected = json.loads(made.ExportToJson())
+    element = etree.fromstring(text)
+    before = etree.tostring(element)
+    assert Geometry.fromGml(text) == expected
+    assert Geometry.fromGml(element) == expected
+    assert etree.tostring(element) == before
+
+
+@pytest.mark.parametrize("body", [
+    '<gml:LineString><gml:coordinates cs=";" ts=":" decimal=",">0,5;0:1;1,5</gml:coordinates></gml:LineString>',
+    '<gml:LineString><gml:coordinates cs=" " ts=",">0 0,1.5 1,2 0</gml:coordinates></gml:LineString>',
+    '<gml:LineString><gml:coordinates>\n  0,0\n\t1,1   2,0 </gml:coordinates></gml:LineString>',
+    '<gml:LineString><gml:coordinates ts=";">0,0,1;1,1,2</gml:coordinates></gml:LineString>',
+    '<gml:Point><gml:coordinates decimal="," cs=";">1,5;-2,25</gml:coordinates></gml:Point>',
+    '<gml:MultiCurve srsDimension="3"><gml:curveMember><gml:LineString>'
+    "<gml:posList>1 2 3 4 5 6</gml:posList></gml:LineString></gml:curveMember></gml:MultiCurve>",
+])
+def test_gml_separators_and_dimension_read_as_ogr_reads_them(body):
+    text = gml(body)
+    assert Geometry.fromGml(text) == json.loads(ogr.CreateGeometryFromGML(text).ExportToJson())
+
+
+def test_gml_element_inside_a_tree_takes_the_enclosing_dimension():
+    tree = etree.fromstring(gml(
+        '<gml:MultiCurve srsDimension="3"><gml:curveMember><gml:LineString>'
+        "<gml:posList>1 2 3 4 5 6</gml:posList></gml:LineString></gml:curveMember></gml:MultiCurve>", GML32))
+    before = etree.tostring(tree)
+    line = tree.find(f".//{{{GML32}}}LineString")
+    assert Geometry.fromGml(line) == {"type": "LineString", "coordinates": [[1.0, 2.0, 3.0], [4.0, 5.0, 6.0]]}
+    assert etree.tostring(tree) == before
+
+
+@pytest.mark.parametrize("body, message", [
+    ("<gml:Point><gml:coordinates>1.5</gml:coordinates></gml:Point>", r"vertex of \[1\] ordinates, fewer than 2"),
+    ("<gml:Point><gml:pos>1.5</gml:pos></gml:Point>", r"vertex of \[1\] ordinates, fewer than 2"),
+    ("<gml:Point><gml:coordinates>1,2 3,4</gml:coordinates></gml:Point>", r"point of \[2\] vertices"),
+    ("<gml:LineString><gml:coordinates>0,0 1 2,0</gml:coordinates></gml:LineString>",
+     r"vertex of \[1\] ordinates where \[2\] are expected"),
+    ("<gml:LineString><gml:coordinates>0,0 1,x</gml:coordinates></gml:LineString>", r"\[x\] is not a number"),
+    ("<gml:LineString><gml:posList>0 0 1 y</gml:posList></gml:LineString>", r"\[y\] is not a number"),
+    ("<gml:LineString><gml:coordinates> </gml:coordinates></gml:LineString>", "hold no vertex"),
+    ('<gml:LineString srsDimension="3"><gml:posList>1 2 3 4</gml:posList></gml:LineString>',
+     r"posList of \[4\] numbers does not divide into vertices of \[3\]"),
+    ("<gml:LineString><gml:posList>0 0 1</gml:posList></gml:LineString>",
+     r"posList of \[3\] numbers does not divide into vertices of \[2\]"),
+    ('<gml:LineString srsDimension="3"><gml:coordinates>0,0 1,1</gml:coordinates></gml:LineString>',
+     r"vertex of \[2\] ordinates where \[3\] are expected"),
+    ('<gml:MultiPoint srsDimension="3"><gml:pointMember><gml:Point><gml:pos>1 2</gml:pos>'
+     "</gml:Point></gml:pointMember></gml:MultiPoint>", r"vertex of \[2\] ordinates where \[3\]"),
+    ('<gml:LineString><gml:posList srsDimension="0">1 2</gml:posList></gml:LineString>',
+     r"srsDimension \[0\] should be an integer greater than 1"),
+    ('<gml:Point srsDimension="x"><gml:pos>1 2</gml:pos></gml:Point>', r"srsDimension \[x\]"),
+    ('<gml:Point><gml:coordinates cs=" ">1 2</gml:coordinates></gml:Point>', r"cs \[ \], ts \[ \]"),
+    ('<gml:Point><gml:coordinates decimal=",">1,5</gml:coordinates></gml:Point>', r"decimal \[,\]"),
+])
+def test_gml_positions_that_do_not_make_whole_vertices(body, message):
+    for namespace in (GML, GML32):
+        with pytest.raises(ValueError, match=r"^Invalid \[geometry\] parameter\. .*" + message):
+            Geometry.fromGml(gml(body, namespace))
+
+
+def test_gml_text_resolves_no_entities(tmp_path):
+    secret = tmp_path / "secret.txt"
+    secret.write_text("7 7")
+    line = gml("<gml:LineString><gml:posList>1 2 &x;</gml:posList></gml:LineString>", GML32)
+    for entity in ('"3 4"', f'SYSTEM "{secret.as_uri()}"'):
+        text = f"<!DOCTYPE p [<!ENTITY x {entity}>]>" + line
+        assert Geometry.fromGml(text) == {"type": "LineString", "coordinates": [[1.0, 2.0]]}
+
+
+# GML that was read correctly before coordinates and srsDimension were
+# honoured, with the result it gave then, which must not change.
+CE = "http://www.opengis.net/gml/3.3/ce"
+READ_AS_BEFORE = [
+    (gml('<gml:Point srsName="urn:ogc:def:crs:OGC::CRS84"><gml:pos>1.5 -0.0</gml:pos></gml:Point>', GML32),
+     "{'type': 'Point', 'coordinates': [1.5, -0.0], 'crs': {'type': 'name', 'properties': "
+     "{'name': 'urn:ogc:def:crs:OGC::CRS84'}}}"),
+    (gml("<gml:Point><gml:pos>1e3 2 3</gml:pos></gml:Point>"), "{'type': 'Point', 'coordinates': [1000.0, 2.0, 3.0]}"),
+    (gml('<gml:Point srsName="EPSG:4326"><gml:pos>39.5 116.25</gml:pos></gml:Point>', GML32),
+     "{'type': 'Point', 'coordinates': [116.25, 39.5], 'crs': {'type': 'name', 'properties': {'name': 'EPSG:4326'}}}"),
+    (gml("<gml:LineString><gml:posList>\n 0 0\n 1.25 1 </gml:posList></gml:LineString>", GML32),
+     "{'type': 'LineString', 'coordinates': [[0.0, 0.0], [1.25, 1.0]]}"),
+    (gml('<gml:LineString><gml:posList srsDimension="3">0 0 1 1 1 2</gml:posList></gml:LineString>'),
+     "{'type': 'LineString', 'coordinates': [[0.0, 0.0, 1.0], [1.0, 1.0, 2.0]]}"),
+    (gml('<gml:LineString srsDimension="2"><gml:posList>0 0 1 1 1 2</gml:posList></gml:LineString>', GML32),
+     "{'type': 'LineString', 'coordinates': [[0.0, 0.0], [1.0, 1.0], [1.0, 2.0]]}"),
+    (gml('<gml:LineString srsDimension="3"><gml:posList srsDimension="2">0 0 1 1 1 2</gml:posList>'
+         "</gml:LineString>", GML32),
+     "{'type': 'LineString', 'coordinates': [[0.0, 0.0], [1.0, 1.0], [1.0, 2.0]]}"),
+    (gml("<gml:LineString><gml:pos>0 0</gml:pos><gml:pos>1 1 5</gml:pos></gml:LineString>", GML32),
+     "{'type': 'LineString', 'coordinates': [[0.0, 0.0], [1.0, 1.0, 5.0]]}"),
+    (gml("<gml:Polygon><gml:exterior><gml:LinearRing><gml:posList>0 0 4 0 4 4 0 0</gml:posList></gml:LinearRing>"
+         "</gml:exterior><gml:interior><gml:LinearRing><gml:posList>1 1 2 1 2 2 1 1</gml:posList></gml:LinearRing>"
+         "</gml:interior></gml:Polygon>", GML32),
+     "{'type': 'Polygon', 'coordinates': [[[0.0, 0.0], [4.0, 0.0], [4.0, 4.0], [0.0, 0.0]], "
+     "[[1.0, 1.0], [2.0, 1.0], [2.0, 2.0], [1.0, 1.0]]]}"),
+    (gml("<gml:MultiPoint><gml:pointMember><gml:Point><gml:pos>1 2</gml:pos></gml:Point></gml:pointMember>"
+         "<gml:pointMembers><gml:Point><gml:pos>3 4</gml:pos></gml:Point></gml:pointMembers></gml:MultiPoint>", GML32),
+     "{'type': 'MultiPoint', 'coordinates': [[1.0, 2.0], [3.0, 4.0]]}"),
+    (gml("<gml:MultiLineString><gml:lineStringMember><gml:LineString><gml:posList>0 0 1 1</gml:posList>"
+         "</gml:LineString></gml:lineStringMember></gml:MultiLineString>"),
+     "{'type': 'MultiLineString', 'coordinates': [[[0.0, 0.0], [1.0, 1.0]]]}"),
+    (gml('<gml:MultiSurface><gml:surfaceMember><gml:Polygon><gml:exterior><gml:LinearRing><gml:posList '
+         'srsDimension="3">0 0 1 1 0 1 1 1 1 0 0 1</gml:posList></gml:LinearRing></gml:exterior></gml:Polygon>'
+         "</gml:surfaceMember></gml:MultiSurface>", GML32),
+     "{'type': 'MultiPolygon', 'coordinates': [[[[0.0, 0.0, 1.0], [1.0, 0.0, 1.0], [1.0, 1.0, 1.0], "
+     "[0.0, 0.0, 1.0]]]]}"),
+    (gml("<gml:MultiGeometry><gml:geometryMember><gml:Point><gml:pos>1 2</gml:pos></gml:Point></gml:geometryMember>"
+         "<gml:geometryMember><gml:LineString><gml:posList>0 0 1 1</gml:posList></gml:LineString>"
+         "</gml:geometryMember></gml:MultiGeometry>", GML32),
+     "{'type': 'GeometryCollection', 'geometries': [{'type': 'Point', 'coordinates': [1.0, 2.0]}, "
+     "{'type': 'LineString', 'coordinates': [[0.0, 0.0], [1.0, 1.0]]}]}"),
+    (gml("<gml:Envelope><gml:lowerCorner>0 1</gml:lowerCorner><gml:upperCorner>2 3</gml:upperCorner>"
+         "</gml:Envelope>", GML32),
+     "{'type': 'Polygon', 'coordinates': [[[0.0, 1.0], [0.0, 3.0], [2.0, 3.0], [2.0, 1.0], [0.0, 1.0]]]}"),
+    (gml("<gml:Envelope><gml:pos>0 1</gml:pos><gml:pos>2 3</gml:pos></gml:Envelope>"),
+     "{'type': 'Polygon', 'coordinates': [[[0.0, 1.0], [0.0, 3.0], [2.0, 3.0], [2.0, 1.0], [0.0, 1.0]]]}"),
+    (f'<gmlce:SimpleTriangle xmlns:gmlce="{CE}" xmlns:gml="{GML32}"><gml:posList>0 0 1 0 0 1</gml:posList>'
+     "</gmlce:SimpleTriangle>",
+     "{'type': 'Polygon', 'coordinates': [[[0.0, 0.0], [1.0, 0.0], [0.0, 1.0], [0.0, 0.0]]]}"),
+    ('<georss:point xmlns:georss="http://www.georss.org/georss">45.25 -71.5</georss:point>',
+     "{'type': 'Point', 'coordinates': [-71.5, 45.25]}"),
+    (f'<georss:where xmlns:georss="http://www.georss.org/georss"><gml:Point xmlns:gml="{GML}">'
+     "<gml:pos>1 2</gml:pos></gml:Point></georss:where>",
+     "{'type': 'Point', 'coordinates': [1.0, 2.0]}"),
+    (gml("<gml:LineString><gml:posList>1 nan -inf 1_0</gml:posList></gml:LineString>", GML32),
+     "{'type': 'LineString', 'coordinates': [[1.0, nan], [-inf, 10.0]]}"),
+    (gml("<gml:LineString><gml:posList> </gml:posList></gml:LineString>", GML32),
+     "{'type': 'LineString', 'coordinates': []}"),
+]
+
+
+@pytest.mark.parametrize("text, result", READ_AS_BEFORE)
+def test_gml_positions_read_as_before(text, result):
+    assert repr(Geometry.fromGml(text)) == result
+    assert repr(Geometry.fromGml(etree.fromstring(text))) == result
 
 
 # --- OGR -------------------------------------------------------------------
