@@ -11,7 +11,7 @@ import models.orbalt as orbalt
 from hostile_support import run_call
 from measure_support import (PROJECTION_METHODS, Convertible, RecordingProjection,  # noqa: F401
                              across, box, copy, densify, outcome, parallels, recording,
-                             reference_area, round_pole, square)
+                             reference_area, round_pole, seam_band, square)
 from models.orbalt import Topology
 from repeat_support import digest, plain_lines, removal_outcome
 
@@ -411,6 +411,56 @@ def test_ring_reaching_180_from_the_first_zone(recording, ring, crs, method, are
     assert (r["boundary"]["west"], r["boundary"]["east"]) == (ring[0][0], 180.0)
 
 
+# --- bands round the whole globe -----------------------------------------------------
+
+# Cut at another meridian than 180 (or closed by -180 after 179), a band's
+# longitudes read the short way run a whole turn.  Measured as written, the
+# one step across the seam was a chord of the whole cone: -95% in area and
+# +96% in perimeter against the geodesic polygon from 0 to 10 N, +15% and
+# +27% from 29.9 to 89.9, +21% and +63% from 0 to 89.9, "Invalid geometric
+# shape" across the equator.  Each now measures as the band written from
+# -180 to 180, within the figures of its plane (percent, area and
+# perimeter), and keeps the box of its values.
+@pytest.mark.parametrize("seam, south, north, step, crs, areas, perimeters", [
+    (-100.0, 0.0, 10.0, 1.0, 2000, (0.6, 0.7), (0.3, 0.4)),
+    (-180.0, 0.0, 10.0, 1.0, 2000, (0.6, 0.7), (0.3, 0.4)),
+    (180.0, 0.0, 89.9, 0.25, 2000, (0.2, 0.3), (24.3, 24.4)),    # first vertex at +180
+    (37.5, 29.9, 89.9, 1.0, 1984, (-0.2, -0.1), (11.7, 11.8)),
+    (179.5, -30.0, -20.0, 1.0, 2000, (0.4, 0.5), (0.2, 0.3)),
+    (0.0, -90.0, -60.0, 1.0, 1980, (-0.5, -0.4), (-0.2, -0.1)),  # Antarctica cut at 0
+    (-0.3, -20.0, -10.0, 0.1, 1954, (0.5, 0.6), (0.2, 0.3)),   # seam back 3e-14 off
+    (123.456789, -3.0, 4.0, 0.5, 2000, (0.8, 0.9), (0.1, 0.3)),  # web Mercator
+])
+def test_band_round_the_globe_at_any_seam(seam, south, north, step, crs, areas, perimeters):
+    ring = seam_band(seam, south, north, step)
+    r = Topology.area([copy(ring)], crs)
+    written = Topology.area([parallels(-180.0, south, 180.0, north, step)], crs)
+    assert r["area"] == pytest.approx(written["area"], rel=1e-13)
+    assert r["perimeter"] == pytest.approx(written["perimeter"], rel=1e-13)
+    area, perimeter = reference_area(ring, crs)
+    assert areas[0] < (r["area"] / area - 1) * 100 < areas[1]
+    assert perimeters[0] < (r["perimeter"] / perimeter - 1) * 100 < perimeters[1]
+    xs = [x for x, _ in ring]
+    assert r["boundary"] == {"west": min(xs), "south": south, "east": max(xs), "north": north}
+
+
+def test_band_round_the_globe_with_a_wavy_seam_and_a_hole():
+    # a whole turn whose seam vertices come back a little off, as wrapping
+    # x + 360 writes them, read the same from any vertex; with a hole
+    xs = [float(x) for x in (numpy.linspace(0.1, 360.1, 721) + 180) % 360 - 180]
+    assert xs[0] != xs[-1]
+    ring = [[x, 10.0 + math.sin(math.radians(3 * k))] for k, x in enumerate(xs)]
+    ring += [[x, 30.0] for x in xs[::-1]]
+    hole = box(10.0, 15.0, 20.0, 25.0)[::-1]
+    area, perimeter = reference_area(ring, 2000)
+    r = Topology.area([copy(ring), copy(hole)], 2000)
+    assert r["area"] == pytest.approx(area - reference_area(hole, 2000)[0], rel=7e-3)
+    assert r["perimeter"] == pytest.approx(perimeter, rel=2e-2)
+    turned = Topology.area([ring[300:] + ring[:300], copy(hole)], 2000)
+    assert (turned["area"], turned["perimeter"]) == pytest.approx((r["area"], r["perimeter"]),
+                                                                  rel=1e-12)
+
+
 # --- rings round a pole --------------------------------------------------------------
 
 def coast_to_pole():
@@ -753,6 +803,9 @@ ROUTE_CASES = [
     ([round_pole(60.0, start=3.0, step=20.0)[::-1]], 1954),
     ([parallels(-180.0, 10.0, 180.0, 20.0)], 1984),
     ([SEVEN], 2000),
+    ([seam_band(37.5, 0.0, 10.0, 10.0)], 2000),
+    ([seam_band(180.0, -40.0, -30.0, 15.0)], 1984),
+    ([seam_band(-100.0, -3.0, 4.0, 10.0)], 2000),
 ]
 
 

@@ -14,6 +14,9 @@
 // crosses the antimeridian.  Such a ring is measured in the plane of its
 // unwrapped longitudes (the span and the middle of its continuous range),
 // and its box is written across the antimeridian (west greater than east).
+// One whose continuous range is a whole turn covers every longitude: it is
+// measured about the middle of that range as the same ring written from
+// -180 to 180 is about 0, and keeps the box of its values.
 // A ring that, read so, winds once round a pole encloses that pole: it is
 // measured in the Albers plane (the cone fitted to its vertices' latitudes)
 // as the polygon closed through the pole, and its box runs from -180 to 180
@@ -47,9 +50,16 @@ constexpr double kEpsilon = 2.220446049250313e-16;
 // Gauss-Kruger plane even across a zone boundary.
 constexpr double kGaussKrugerSpan = 6;
 // Half a turn and a turn of longitude, degrees; the latitude of the poles.
+constexpr double kQuarterTurn = 90;
 constexpr double kHalfTurn = 180;
 constexpr double kTurn = 360;
 constexpr double kPole = 90;
+// How far the continuous longitudes of a ring read across the antimeridian
+// may span more or less than a turn and still close it, degrees (1e-9 is
+// 0.1 mm at the equator): a seam vertex computed by wrapping a longitude
+// (x + 360 brought back into range) comes back up to 1e-13 from where it
+// started, and 0.1 + 360 returns as 0.10000000000002274.
+constexpr double kTurnSlack = 1e-9;
 // Degrees of longitude between the points that trace a pole in the Albers
 // plane, where it is an arc round the cone's apex: the chords lose at most
 // 4e-7 of a polar cap's area (6e-6 at a step of 1 degree, for a cap at 30
@@ -75,6 +85,11 @@ struct RingPlane {
     // Albers for a ring that runs the whole turn from -180 to 180: a vertex
     // at 180 lies on the east edge of the cone.
     bool east_edge = false;
+    // Albers for a ring read across the antimeridian that closes a whole
+    // turn: vertex k belongs to the east (+1) or the west (-1) half of the
+    // cone far from its central meridian, where the projection may take it
+    // round to the other edge (0 near the meridian; empty otherwise).
+    std::vector<signed char> sides;
 };
 
 // The x shift of vertex k, as a count of periods; 0 for a ring read as
@@ -86,26 +101,36 @@ int turns_of(const RingPlane& p, Py_ssize_t k, Py_ssize_t size) {
     return p.turns[static_cast<size_t>(k)];
 }
 
+// The half of the cone vertex k belongs to, as RingPlane::sides holds it.
+int side_of(const RingPlane& p, Py_ssize_t k, Py_ssize_t size) {
+    if (p.sides.empty()) return 0;
+    if (k < 0) k += size;
+    if (k < 0 || static_cast<size_t>(k) >= p.sides.size()) return 0;
+    return p.sides[static_cast<size_t>(k)];
+}
+
 // --- rings across the antimeridian -----------------------------------------------
 
 // A ring read the short way round: lon[k] + 360 turns[k] runs continuously
-// from `west` (in [-180, 180)) to `east`, less than a turn further; or,
-// with `winding` not 0, the ring comes back that many turns from where it
-// started and winds round a pole (only `turns` is set then).
+// from `west` (in [-180, 180)) to `east`, less than a turn further, or a
+// whole turn (`whole_turn`, within kTurnSlack) when the ring covers every
+// longitude; or, with `winding` not 0, the ring comes back that many turns
+// from where it started and winds round a pole (only `turns` is set then).
 struct Unwrapped {
     std::vector<int> turns;
     int winding = 0;
     double west = 0, east = 0;
     size_t west_at = 0, east_at = 0;  // vertices of the two extremes
+    bool whole_turn = false;
 };
 
 // The short reading of a closed ring of longitudes xs, when it differs from
 // the ring as written: some step crosses the antimeridian, and read that
-// way the ring winds round a pole or closes and spans less than a turn.
+// way the ring winds round a pole or closes and spans at most a turn.
 // Otherwise nothing, and the ring is measured as written: every step is at
 // most half a turn, a value is no longitude in range (the ring fails the
-// range tests, or holds plane values), or the ring closes but spans a turn
-// or more.
+// range tests, or holds plane values), or the ring closes but spans more
+// than a turn.
 std::optional<Unwrapped> unwrap(const std::vector<double>& xs) {
     const size_t n = xs.size();
     // Nearly every ring has no step across: it is found so before anything
@@ -142,8 +167,23 @@ std::optional<Unwrapped> unwrap(const std::vector<double>& xs) {
         for (int& t : u.turns) t -= shift;
     u.west = at(u.west_at);
     u.east = at(u.east_at);
-    if (!(u.east - u.west < kTurn)) return std::nullopt;
+    const double span = u.east - u.west;
+    u.whole_turn = std::fabs(span - kTurn) <= kTurnSlack;
+    if (!(span < kTurn) && !u.whole_turn) return std::nullopt;
     return u;
+}
+
+// RingPlane::sides of a ring that closes a whole turn, from its unwrapped
+// longitudes: a quarter turn or more from the middle of its range, each
+// vertex keeps to its own half of the cone.
+std::vector<signed char> cone_sides(const Unwrapped& u, const std::vector<double>& xs) {
+    std::vector<signed char> sides(xs.size(), 0);
+    const double middle = (u.east + u.west) * 0.5;
+    for (size_t k = 0; k < xs.size() && k < u.turns.size(); ++k) {
+        const double d = xs[k] + kTurn * u.turns[k] - middle;
+        sides[k] = d > kQuarterTurn ? 1 : d < -kQuarterTurn ? -1 : 0;
+    }
+    return sides;
 }
 
 // The box of an unwrapped ring as written for the caller: the longitudes of
@@ -263,11 +303,28 @@ bool along_pole(int a, int b) { return a != 0 && a == b; }
 
 // --- one edge through the real calls ------------------------------------------
 
+// (v > 0) - (v < 0), against the int 0.
+int sign_of(const Num& v) {
+    if (v.is_double()) return (v.d() > 0) - (v.d() < 0);
+    const Num zero = Num::of(integer(0));
+    const int gt = greater(v, zero);
+    return gt - less(v, zero);
+}
+
 // The projection puts a longitude half a turn from the central meridian on
 // the west edge of the cone.  Of a ring from -180 to 180, about the
 // meridian 0, the vertices at 180 belong on the east edge: the mirror image
 // in the central meridian, x negated.
 bool at_east_edge(PyObject* longitude) { return equal(Num::of(longitude), Num(kHalfTurn)); }
+
+// An easting on the half of the cone `side` names (RingPlane::sides): the
+// projection turned a vertex half a turn from the central meridian round
+// to the other edge when its sign is the other one, and its mirror image
+// in the meridian puts it back.
+Num on_side(const Num& x, int side) {
+    if (side == 0 || sign_of(x) != -side) return x;
+    return mul(Num(-1.0), x);
+}
 
 void project_slow(const RingPlane& p, Ref& x, Ref& y) {
     Ref pair;
@@ -312,8 +369,12 @@ Edge edge_slow(PyObject* ring, Py_ssize_t i, const RingPlane& p) {
         if (at_east_edge(lon_i)) Xi = mul(Num(-1.0), Xi);
         if (at_east_edge(lon_j)) Xj = mul(Num(-1.0), Xj);
     }
-    const Num Yi = Num::of(yi), Yj = Num::of(yj);
     const Py_ssize_t size = PyList_GET_SIZE(ring);
+    if (!p.sides.empty()) {
+        Xi = on_side(Xi, side_of(p, i, size));
+        Xj = on_side(Xj, side_of(p, i - 1, size));
+    }
+    const Num Yi = Num::of(yi), Yj = Num::of(yj);
     if (const int t = turns_of(p, i, size)) Xi = add(Xi, mul(Num(t), p.period));
     if (const int t = turns_of(p, i - 1, size)) Xj = add(Xj, mul(Num(t), p.period));
     // (yj - yi) * (xj + xi), the difference first as the interpreter takes
@@ -347,6 +408,8 @@ bool project_fast(PyObject* ring, Py_ssize_t k, const RingPlane& p, const FastPl
         case Mode::Albers:
             if (!fast_albers(f.albers, lon, std::fabs(lat), x, y)) return false;
             if (p.east_edge && lon == kHalfTurn) x = -x;
+            if (const int side = side_of(p, k, PyList_GET_SIZE(ring)))
+                if ((side > 0 && x < 0) || (side < 0 && x > 0)) x = -x;
             return true;
         case Mode::Mercator: {
             if (!fast_mercator(f.mercator, lon, lat, x, y)) return false;
@@ -440,14 +503,6 @@ struct RingMeasure {
     bool across;  // the box is written across the antimeridian
 };
 
-// (v > 0) - (v < 0), against the int 0.
-int sign_of(const Num& v) {
-    if (v.is_double()) return (v.d() > 0) - (v.d() < 0);
-    const Num zero = Num::of(integer(0));
-    const int gt = greater(v, zero);
-    return gt - less(v, zero);
-}
-
 // The web Mercator easting of a whole turn, x(180) - x(-180) at the
 // equator, by the same route as the ring's vertices.
 Num mercator_period(const ProjectionRoute& route) {
@@ -515,7 +570,8 @@ RingMeasure measure_ring(PyObject* ring, PyObject* crs) {
         west = box.west;
         east = box.east;
     } else if (across) {
-        box = box_across(*across, xs, box);
+        // A ring that covers every longitude keeps the box of its values.
+        if (!across->whole_turn) box = box_across(*across, xs, box);
         west = across->west;
         east = across->east;
     }
@@ -553,6 +609,7 @@ RingMeasure measure_ring(PyObject* ring, PyObject* crs) {
         p.parallel1 = lo + (hi - lo) * 2 / 7;
         p.parallel2 = lo + (hi - lo) * 5 / 7;
         p.east_edge = !across && box.west == -kHalfTurn && box.east == kHalfTurn;
+        if (across && across->whole_turn) p.sides = cone_sides(*across, xs);
         // A ring on the equator has no cone (n = 0): its shape cannot be
         // measured in this plane.
         pymath::MathStatus st;

@@ -32,7 +32,10 @@ cross the equator and web Mercator when it does.  Every edge takes the
 short way round: a step of more than 180 degrees of longitude between
 consecutive vertices crosses the antimeridian, and such a ring is measured
 in the plane of its continuous longitude range (its span and its middle
-decide), as it would be anywhere else.  A ring whose steps, read so, add up
+decide), as it would be anywhere else.  A ring whose range, read so, is a
+whole turn covers every longitude (a band round the globe, cut at any
+meridian): it is measured as the same ring written from -180 to 180, and
+its box is that of its values.  A ring whose steps, read so, add up
 to a whole turn winds round a pole and encloses it: it is measured in the
 Albers plane, the cone fitted to the latitudes of its vertices, as the
 polygon closed through that pole, with the perimeter of its own edges, and
