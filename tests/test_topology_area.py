@@ -2,6 +2,8 @@
 ring, geodesic accuracy, failures, and the two routes to Projection."""
 import math
 import re
+from decimal import Decimal
+from fractions import Fraction
 
 import numpy
 import pytest
@@ -701,14 +703,18 @@ POLE_RINGS = {
 
 # Latitudes of 90 or -90 carried by other number types than float: the own
 # projections take a float subclass where a latitude goes through abs()
-# (the Albers plane); a host's projection may take any number.  The edges
-# along the pole add nothing, exactly as with floats.  (The Gauss-Kruger
-# plane draws the pole as one point: its edges there have no length anyway.)
+# (the Albers plane); a host's projection may take any real number.  The
+# edges along the pole add nothing, exactly as with floats (numpy's float32
+# and int64, Decimal and Fraction kept them: +124,191 m on a ring 90
+# degrees wide from 70 N to the pole, stepped every degree).  (The Gauss-Kruger plane draws the
+# pole as one point: its edges there have no length anyway.)
 @pytest.mark.parametrize("host, carrier, ring", [
     (False, carrier, ring) for carrier in (FloatSubclass, Incomparable)
     for ring in ("Albers, north", "Albers, south")
 ] + [
-    (True, carrier, ring) for carrier in (FloatSubclass, numpy.float64, int) for ring in POLE_RINGS
+    (True, carrier, ring)
+    for carrier in (FloatSubclass, numpy.float64, int, numpy.float32, numpy.int64, Decimal, Fraction)
+    for ring in POLE_RINGS
 ])
 def test_a_latitude_on_a_pole_whatever_number_carries_it(monkeypatch, host, carrier, ring):
     if host:

@@ -284,20 +284,32 @@ ClosedRing closed_through_pole(PyObject* ring, const std::vector<double>& xs,
 // perimeter by how the pole is stepped (one edge or one a degree).  Plane
 // values are no latitudes.
 int pole_of(double latitude) { return latitude == kPole ? 1 : latitude == -kPole ? -1 : 0; }
-// A value of the edges through the real calls: any float (a subclass, such
-// as numpy.float64, included) by the double it holds, which is what float's
-// own comparison and abs() read, and an int by its exact value, so that 90
-// is on the pole whatever number type carries it.  Both are read without
-// running interpreter code; a value of any other type (a Fraction, a
-// Decimal, which only a host's projection takes) would compare by its own
-// code, and keeps its edges.
+// A value of the edges through the real calls, so that 90 is on the pole
+// whatever real number carries it: any float (a subclass, such as
+// numpy.float64, included) by the double it holds, which is what float's
+// own comparison and abs() read, and an int by its exact value, both read
+// without running interpreter code; any other real number (numpy's float32
+// and integer scalars, Decimal, Fraction, which only a host's projection
+// takes) by its own comparison with the ints 90 and -90, exact as theirs
+// are.  Values that are no real numbers (no __float__ or __index__) are on
+// no pole.
 int pole_of(PyObject* latitude) {
     if (PyFloat_Check(latitude)) return pole_of(PyFloat_AS_DOUBLE(latitude));
-    if (!PyLong_Check(latitude)) return 0;
-    int overflow = 0;
-    const long v = PyLong_AsLongAndOverflow(latitude, &overflow);
-    if (overflow) return 0;
-    return v == static_cast<long>(kPole) ? 1 : v == -static_cast<long>(kPole) ? -1 : 0;
+    if (PyLong_Check(latitude)) {
+        int overflow = 0;
+        const long v = PyLong_AsLongAndOverflow(latitude, &overflow);
+        if (overflow) return 0;
+        return v == static_cast<long>(kPole) ? 1 : v == -static_cast<long>(kPole) ? -1 : 0;
+    }
+    const PyNumberMethods* nb = Py_TYPE(latitude)->tp_as_number;
+    if (!nb || (!nb->nb_float && !nb->nb_index)) return 0;
+    for (const int pole : {1, -1}) {
+        const Ref value = integer(pole * static_cast<long>(kPole));
+        const int r = PyObject_RichCompareBool(latitude, value, Py_EQ);
+        if (r < 0) throw PyError{};
+        if (r) return pole;
+    }
+    return 0;
 }
 bool along_pole(int a, int b) { return a != 0 && a == b; }
 
@@ -355,8 +367,7 @@ Edge edge_slow(PyObject* ring, Py_ssize_t i, const RingPlane& p) {
     Ref xi, yi, xj, yj;
     first_two(vi, xi, yi);
     first_two(vj, xj, yj);
-    const Ref lon_i = xi, lon_j = xj;
-    const bool pole = p.mode != Mode::Plane && along_pole(pole_of(yi), pole_of(yj));
+    const Ref lon_i = xi, lon_j = xj, lat_i = yi, lat_j = yj;
     if (p.mode == Mode::Albers) {
         // A ring south of the equator is projected as its mirror image.
         yi = Ref::steal(PyNumber_Absolute(yi));
@@ -382,6 +393,13 @@ Edge edge_slow(PyObject* ring, Py_ssize_t i, const RingPlane& p) {
     const Num dy = sub(Yj, Yi);
     Num term = mul(dy, add(Xj, Xi));
     Num length = edge_length(Xi, Yi, Xj, Yj);
+    // Last, so that a latitude compared by its own code is compared only
+    // once the projection has taken it.
+    bool pole = false;
+    if (p.mode != Mode::Plane) {
+        const int pole_i = pole_of(lat_i);
+        pole = pole_i != 0 && along_pole(pole_i, pole_of(lat_j));
+    }
     return {term, length, pole};
 }
 

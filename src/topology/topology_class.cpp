@@ -41,7 +41,9 @@ Albers plane, the cone fitted to the latitudes of its vertices, as the
 polygon closed through that pole, with the perimeter of its own edges, and
 it must keep to one side of the equator.  An edge between two vertices on
 the same pole (latitude 90 or -90) is one point on the spheroid and adds
-nothing to the perimeter, however the pole is stepped.  Any other code
+nothing to the perimeter, however the pole is stepped and whatever real
+number carries the latitude (a float or int, or a numpy scalar, Decimal or
+Fraction that a host's replacement Projection takes).  Any other code
 measures the coordinates as they stand, in their own unit.  The ring of
 largest area is the outer ring and the areas of the others are subtracted.
 The caller's rings are closed, cleared of repeated vertices, the outer ring
