@@ -463,6 +463,60 @@ def test_band_round_the_globe_with_a_wavy_seam_and_a_hole():
                                                                   rel=1e-12)
 
 
+# --- thin strips at the equator -----------------------------------------------------
+
+# Near the equator the Albers cone fitted to a thin strip has a tiny n and
+# radii of about 1/n earth radii, and the heights, their differences, lost
+# their digits: strips 7 degrees wide 5e-7 degrees tall on the equator
+# measured +244%, 1e-7 degrees tall "Invalid geometric shape", 1e-5 tall
+# from 1e-6 +0.99%, 1e-7 tall from 0.001 +0.72%.  They are measured in the
+# web Mercator plane, mirrored north as in Albers, and fall within the
+# stated area figure (+0.67%, rounded); their perimeters were right and
+# stay so.
+@pytest.mark.parametrize("bottom, height", [
+    (0.0, 5e-7), (0.0, 1e-7), (1e-6, 1e-5), (0.001, 1e-7), (-0.001 - 1e-7, 1e-7), (0.0, 1e-9),
+    (0.05, 1e-6), (0.0, 0.001),
+])
+@pytest.mark.parametrize("width, step, crs", [(7.0, 1.0, 2000), (7.0, 7.0, 1954), (60.0, 0.25, 2000)])
+def test_thin_strip_at_the_equator(bottom, height, width, step, crs):
+    ring = parallels(100.0, bottom, 100.0 + width, bottom + height, step)
+    area, perimeter = reference_area(ring, crs)
+    r = Topology.area([copy(ring)], crs)
+    assert 0.5 <= round((r["area"] / area - 1) * 100, 2) <= 0.67
+    assert r["perimeter"] == pytest.approx(perimeter, rel=2e-6)
+    assert r["boundary"] == {"west": 100.0, "south": bottom, "east": 100.0 + width,
+                             "north": bottom + height}
+
+
+def test_thin_strips_keep_the_orientation_of_the_albers_plane():
+    # a strip south of the equator is measured mirrored, as in the Albers
+    # plane: given counter-clockwise in longitude and latitude as the outer
+    # ring of a polygon, it is turned round, thin or not
+    for height in (1e-7, 1.0):
+        ring = parallels(100.0, -0.001 - height, 107.0, -0.001)
+        polygon = [copy(ring)]
+        Topology.area(polygon, 2000)
+        assert polygon[0] == ring[:1] + ring[:0:-1] + ring[:1]
+    # round the whole globe, cut at 37.5
+    ring = seam_band(37.5, 0.0, 5e-7)
+    area, perimeter = reference_area(ring, 2000)
+    r = Topology.area([copy(ring)], 2000)
+    assert round((r["area"] / area - 1) * 100, 2) == 0.67
+    assert r["perimeter"] == pytest.approx(perimeter, rel=1e-9)
+
+
+# A ring along one parallel encloses the sliver between its edges, arcs of
+# the cone: the web Mercator plane, whose parallels are straight, has
+# nothing of it, and such a ring keeps its Albers area, as recorded before
+# (the geodesic polygon's areas are 1.5% to 1.7% larger).
+@pytest.mark.parametrize("latitude, area", [
+    (0.0001, 188456.03286182854), (0.001, 1887453.2937475336), (-0.01, 18874138.74175322),
+])
+def test_a_ring_on_one_parallel_keeps_its_albers_area(latitude, area):
+    ring = [[100.0, latitude], [110.0, latitude], [120.0, latitude]]
+    assert Topology.area([ring], 2000)["area"] == area
+
+
 # --- rings round a pole --------------------------------------------------------------
 
 def coast_to_pole():
@@ -812,6 +866,9 @@ ROUTE_CASES = [
     ([seam_band(37.5, 0.0, 10.0, 10.0)], 2000),
     ([seam_band(180.0, -40.0, -30.0, 15.0)], 1984),
     ([seam_band(-100.0, -3.0, 4.0, 10.0)], 2000),
+    ([parallels(100.0, -0.001, 107.0, -0.001 + 1e-7)], 2000),
+    ([seam_band(37.5, 0.0, 5e-7, 10.0)], 1984),
+    ([[100.0, 0.001], [110.0, 0.001], [120.0, 0.001]], 2000),
 ]
 
 

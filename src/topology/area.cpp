@@ -90,6 +90,9 @@ struct RingPlane {
     // cone far from its central meridian, where the projection may take it
     // round to the other edge (0 near the meridian; empty otherwise).
     std::vector<signed char> sides;
+    // Web Mercator for a thin strip at the equator (see thin_strip): the
+    // ring projected as its mirror image north of the equator, as in Albers.
+    bool mirror = false;
 };
 
 // The x shift of vertex k, as a count of periods; 0 for a ring read as
@@ -368,7 +371,7 @@ Edge edge_slow(PyObject* ring, Py_ssize_t i, const RingPlane& p) {
     first_two(vi, xi, yi);
     first_two(vj, xj, yj);
     const Ref lon_i = xi, lon_j = xj, lat_i = yi, lat_j = yj;
-    if (p.mode == Mode::Albers) {
+    if (p.mode == Mode::Albers || p.mirror) {
         // A ring south of the equator is projected as its mirror image.
         yi = Ref::steal(PyNumber_Absolute(yi));
         yj = Ref::steal(PyNumber_Absolute(yj));
@@ -430,7 +433,8 @@ bool project_fast(PyObject* ring, Py_ssize_t k, const RingPlane& p, const FastPl
                 if ((side > 0 && x < 0) || (side < 0 && x > 0)) x = -x;
             return true;
         case Mode::Mercator: {
-            if (!fast_mercator(f.mercator, lon, lat, x, y)) return false;
+            const double latitude = p.mirror ? std::fabs(lat) : lat;
+            if (!fast_mercator(f.mercator, lon, latitude, x, y)) return false;
             if (const int t = turns_of(p, k, PyList_GET_SIZE(ring))) {
                 if (!p.period.is_double()) return false;
                 x = x + t * p.period.d();
@@ -543,6 +547,76 @@ Num central_meridian(const ProjectionRoute& route, double longitude) {
     return Num::of(ProjectionRoute::central_meridian(number(longitude)));
 }
 
+// --- thin strips at the equator ------------------------------------------------
+
+// The Albers heights y = ro0 - ro cos(n theta) are differences of radii
+// near 1/n earth radii, each good to 2^-52 of itself, so each y may be off
+// by 2 x 2^-52 x ro0 x a (ro0, on the ring's latitude nearest the equator,
+// is the largest radius), and the shoelace sum by twice that for each step
+// in x, the steps summing to at most the perimeter.  Near the equator n is
+// about the ring's latitudes in radians: a strip 7 degrees wide and 5e-7
+// degrees (5.5 cm) tall on it has ro0 x a = 7e14 m, rounded to 0.125 m,
+// and measured +244% (below 1e-7 degrees, a zero sum: "Invalid geometric
+// shape").  The bound, relative to the sum, is 3.6 to 600 times the error
+// measured on strips 7 to 360 degrees wide within 10 degrees of the
+// equator (the rounding of many vertices partly cancels).
+double albers_rounding(const RingPlane& p, double a, double perimeter, double cross) {
+    pymath::MathStatus st;
+    const projection::AlbersCone unit =
+        projection::albers_cone(1.0, p.albers_cm, p.origin, p.parallel1, p.parallel2, st);
+    if (!st.ok()) return 0.0;
+    constexpr double kUlp = 2.220446049250313e-16;  // 2^-52
+    const double bound = 4 * kUlp * unit.ro0 * a * perimeter;
+    return cross != 0 ? bound / std::fabs(cross) : HUGE_VAL;
+}
+
+// A ring whose Albers sum may be off by more than this part of itself, two
+// digits below the 0.01% of the stated figures, and which lies close
+// enough to the equator for the web Mercator plane to inflate its area by
+// less than that part too (sec^2 of its farthest latitude less 1, tan^2,
+// below 1e-6: within 0.057 degrees), is measured again in that plane, whose
+// heights there are good to 2^-52 of an earth radius.  Strips 7 to 360
+// degrees wide reach the bound when under 270 m tall on the equator, when
+// under 30 m 0.01 degree from it.
+constexpr double kAlbersRounding = 1e-6;
+constexpr double kMercatorInflation = 1e-6;
+
+// The sums of a thin strip at the equator, when its Albers sums (p, sums)
+// are too rounded to stand: the ring in the web Mercator plane, mirrored
+// north as the Albers plane mirrors it (so its orientation comes out the
+// same), when that measure agrees with the Albers one within the Albers
+// bound.  Otherwise, and whenever a sum is not a float (a host's
+// projection), nothing.
+std::optional<RingSums> thin_strip(PyObject* ring, Py_ssize_t n, const RingPlane& p,
+                                   const RingSums& sums, double farthest,
+                                   const Unwrapped* across, const ProjectionRoute& route,
+                                   bool fast) {
+    if (!sums.cross.is_double() || !sums.perimeter.is_double()) return std::nullopt;
+    double a = 0.0;
+    if (!plain_record_field(ProjectionRoute::datum(), p.crs, ORB_STR("a"), a)) return std::nullopt;
+    const double bound = albers_rounding(p, a, sums.perimeter.d(), sums.cross.d());
+    if (!(bound > kAlbersRounding)) return std::nullopt;
+    const double t = std::tan(pymath::radians(farthest));
+    if (!(t * t <= kMercatorInflation)) return std::nullopt;
+    RingPlane m{Mode::Mercator, p.crs, Num(0.0), 0, 0, 0, 0, {}, Num(0.0)};
+    m.mirror = true;
+    if (across) {
+        m.turns = across->turns;
+        m.period = mercator_period(route);
+    }
+    const RingSums strip = sum_edges(ring, n, m, fast);
+    // The web Mercator sphere has the radius of code 1984, the cone the
+    // radius of the ring's code.
+    const MercatorPlane sphere = fast_mercator_plane(ProjectionRoute::datum());
+    if (!strip.cross.is_double() || !strip.perimeter.is_double() || !sphere.ok)
+        return std::nullopt;
+    const double k = a / sphere.a;
+    const double cross = strip.cross.d() * (k * k), perimeter = strip.perimeter.d() * k;
+    const double albers = std::fabs(sums.cross.d()), mercator = std::fabs(cross);
+    if (albers != 0 && !(std::fabs(mercator - albers) <= bound * albers)) return std::nullopt;
+    return RingSums{Num(cross), Num(perimeter)};
+}
+
 RingMeasure measure_ring(PyObject* ring, PyObject* crs) {
     if (vertex_count(ring) < 3)
         raise(PyExc_Exception, "At least 3 vertices are required in [coordinates] parameter.");
@@ -653,6 +727,12 @@ RingMeasure measure_ring(PyObject* ring, PyObject* crs) {
         sums = sum_edges(closed.ring, PyList_GET_SIZE(closed.ring.get()), p, fast, &closed.own);
     } else {
         sums = sum_edges(ring, n, p, fast);
+        if (p.mode == Mode::Albers) {
+            const double farthest = std::max(std::fabs(cone_south), std::fabs(cone_north));
+            if (auto strip = thin_strip(ring, n, p, sums, farthest, across ? &*across : nullptr,
+                                        route, fast))
+                sums = *strip;
+        }
     }
     return {mul(Num(0.5), absolute(sums.cross)), sums.perimeter, box, sign_of(sums.cross),
             across && box.west > box.east};

@@ -81,7 +81,13 @@ wide ones (+24.4% for one 360 degrees wide from the equator to 89.9, +11.8%
 from 29.9 to 89.9).  Edges are straight lines in the plane, not geodesics,
 so longer edges add their own error: a box 39 degrees wide at 58-72 S given
 by its four corners alone measures -1.1%, one 60 degrees wide at 0.5-5.5 S
--8.7%.  Web Mercator inflates areas and lengths with latitude; its figures
+-8.7%.  A thin strip near the equator gets a cone so flat that its heights
+lose their digits; within 0.057 degrees of the equator such a strip (under
+about 270 m tall on it, 30 m at 0.01 degrees) is measured in the web
+Mercator plane instead, mirrored north as the cone is, and keeps to the
+Albers figures.  Farther from the equator, strips under 1 cm tall may err
+beyond them by that rounding (0.1 mm tall at 0.08 degrees: +1.0%).  Web
+Mercator inflates areas and lengths with latitude; its figures
 are those of rings 10 to 340 degrees wide, perimeters erring more on wider
 rings.
 
