@@ -660,6 +660,45 @@ def test_rings_read_as_written_are_unchanged(coordinates, crs, expected):
     assert r == expected and list(r) == list(expected)
 
 
+def sweep():
+    """(key, ring, code) over widths, seams and latitudes in every plane,
+    outside the whole turn cut off 180 and the thin strips near the equator:
+    bands from each seam narrower than a turn (across 180 from the seams
+    near it), the whole turn written from -180 to 180, and strips 7 to 360
+    degrees wide from 0.1 to 80 degrees at any height and from the equator
+    when 0.01 degrees tall or more, on codes 2000, 1954 and 0."""
+    bands = [(0.0, 10.0), (29.9, 89.9), (-10.0, 0.0), (-30.0, -20.0), (60.0, 90.0),
+             (-90.0, -60.0), (-5.0, 5.0), (10.0, 10.5), (0.5, 0.5001), (80.0, 80.0001)]
+    for crs in (2000, 1954, 0):
+        for seam in (-180.0, -100.0, 0.0, 3.7, 37.5, 179.5, 180.0):
+            for width in (1.0, 5.0, 6.0, 7.0, 10.0, 45.0, 90.0, 180.0, 270.0, 340.0, 359.0, 359.75):
+                for south, north in bands:
+                    ring = [[(x + 180) % 360 - 180 if x > 180 else x, y]
+                            for x, y in parallels(seam, south, seam + width, north)]
+                    yield f"{seam} {width} {south} {north}", ring, crs
+        for south, north in bands:
+            yield f"turn {south} {north}", parallels(-180.0, south, 180.0, north, 0.5), crs
+        for bottom, heights in ((0.1, 12), (1.0, 12), (10.0, 12), (80.0, 12), (-1.0, 12),
+                                (0.0, 3), (0.001, 3)):
+            for height in [10.0 ** -k for k in range(heights)]:
+                for width, step in ((7.0, 1.0), (7.0, 7.0), (360.0, 1.0)):
+                    west = -180.0 if width == 360 else 100.0
+                    yield (f"strip {bottom} {height} {width} {step}",
+                           parallels(west, bottom, west + width, bottom + height, step), crs)
+
+
+# The outcomes of the sweep, digested, as recorded before rings round the
+# whole turn cut elsewhere than at 180 were measured as that turn and thin
+# strips at the equator in the web Mercator plane.
+SWEEP_DIGEST = "dc90db5ac2a14675"
+
+
+def test_the_sweep_is_unchanged():
+    rows = [f"{crs} {key} {outcome(Topology.area, [ring], crs)!r}" for key, ring, crs in sweep()]
+    assert len(rows) == 3 * (7 * 12 * 10 + 10 + (5 * 12 + 2 * 3) * 3)
+    assert digest(rows) == SWEEP_DIGEST
+
+
 # --- edges along a pole ---------------------------------------------------------------
 
 def pole_in_one_step(west, south, east, north):
