@@ -2,9 +2,14 @@
 vertices, side by side in one run: polygon_area_perimeter for rings of 1,000,
 10,000 and 100,000 vertices in the Gauss-Kruger and the Albers plane, a
 ring of 10,000 float-subclass latitudes half on the pole (the real calls to
-Projection, edge by edge), and line_length for a dense 100,000-vertex line and a sparse line of long
-(geodesic) segments.  pyproj gets numpy arrays made beforehand, the module
-its coordinate lists.
+Projection, edge by edge), a band of 100,000 vertices round the whole globe
+cut at 100 W (beside the same band from -180 to 180), a strip of 100,000
+vertices 1 cm tall on the equator, measured in the Albers plane and again in
+the web Mercator plane (beside one at 1 degree, in Albers alone), the pole
+ring with Decimal latitudes through a host's Projection (beside float-
+subclass ones through the same host), and line_length for a dense
+100,000-vertex line and a sparse line of long (geodesic) segments.  pyproj
+gets numpy arrays made beforehand, the module its coordinate lists.
 
 Run: .venv/bin/python bench/measure.py   (pyproj is installed with the test
 dependencies, pinned in constraints.txt)."""
@@ -12,7 +17,9 @@ dependencies, pinned in constraints.txt)."""
 import math
 import random
 import sys
+from decimal import Decimal
 
+import models.orbalt as orbalt
 from models.orbalt import Projection, Topology
 from timer import FLOOR, compare
 
@@ -62,9 +69,48 @@ def pole_cap(n):
     return south + pole
 
 
-def row(label, ours, floor, theirs, agree):
+def band(west, south, north, n):
+    """A band round the whole globe of n vertices, eastward along `south`
+    from `west` back to it and westward along `north`, every longitude
+    written within [-180, 180] as (x + 180) % 360 - 180 writes it."""
+    half = n // 2
+    xs = [west + 360.0 * i / (half - 1) for i in range(half)]
+    xs = [x if x <= 180.0 else (x + 180.0) % 360.0 - 180.0 for x in xs]
+    return [[x, south] for x in xs] + [[x, north] for x in xs[::-1]]
+
+
+def strip(west, south, height, n):
+    """A strip 60 degrees wide and `height` degrees tall of n vertices."""
+    half = n // 2
+    xs = [west + 60.0 * i / (half - 1) for i in range(half)]
+    return [[x, south] for x in xs] + [[x, south + height] for x in xs[::-1]]
+
+
+class HostProjection:
+    """A host's replacement for the module global Projection that takes any
+    real number: it passes each value but the code on as a float."""
+
+    def __init__(self, real):
+        self._real = real
+
+    def __getattr__(self, name):
+        attr = getattr(self._real, name)
+        if name not in ("centralMeridian", "zone", "gaussKruger", "albers", "webMercator"):
+            return attr
+        return lambda **kw: attr(**{k: v if k == "crs" else float(v) for k, v in kw.items()})
+
+
+def row(label, ours, floor, theirs, agree, others=()):
     print(f"  ({label}: results differ by {agree:.1e} relative)")
-    compare(label, ours, floor, [("pyproj Geod", theirs)])
+    compare(label, ours, floor, [("pyproj Geod", theirs)] + list(others))
+
+
+def geod_area(geod, ring):
+    """Geod's call on the ring's vertices as arrays, and the area it gives."""
+    lons = np.array([float(p[0]) for p in ring])
+    lats = np.array([float(p[1]) for p in ring])
+    area = abs(geod.polygon_area_perimeter(lons, lats)[0])
+    return lambda: geod.polygon_area_perimeter(lons, lats), area
 
 
 def main():
@@ -93,6 +139,35 @@ def main():
     row("area, Albers, 10,000 vertices, float subclass, half on the pole",
         lambda: Topology.area(polygon, CRS), lambda: FLOOR(polygon, CRS),
         lambda: geod.polygon_area_perimeter(lons, lats), abs(ours / theirs - 1))
+    # a band round the whole turn cut at 100 W: each vertex far from the
+    # cone's meridian is kept on its own half; beside the band from -180
+    for label, polygon, other in (
+            ("area, Albers, whole turn cut at 100 W, 100,000 vertices",
+             [band(-100.0, 10.0, 20.0, 100_000)],
+             ("the turn from -180", [band(-180.0, 10.0, 20.0, 100_000)])),
+            # the thin strip: its Albers sums, then its web Mercator sums
+            ("area, thin strip 1 cm tall on the equator, 100,000 vertices",
+             [strip(100.0, 0.0, 1e-7, 100_000)],
+             ("the strip at 1 degree", [strip(100.0, 1.0, 1e-7, 100_000)]))):
+        theirs, reference = geod_area(geod, polygon[0])
+        ours = Topology.area(polygon, CRS)["area"]
+        other_name, other_polygon = other
+        row(label, lambda: Topology.area(polygon, CRS), lambda: FLOOR(polygon, CRS), theirs,
+            abs(ours / reference - 1), [(other_name, lambda: Topology.area(other_polygon, CRS))])
+    # the pole ring through a host's Projection: Decimal latitudes compare
+    # with 90 by their own code, float-subclass ones by their double
+    decimal_cap = [[[x, Decimal(float(y))] for x, y in pole_cap(10_000)]]
+    subclass_cap = [pole_cap(10_000)]
+    theirs, reference = geod_area(geod, decimal_cap[0])
+    orbalt.Projection = HostProjection(Projection)
+    try:
+        ours = Topology.area(decimal_cap, CRS)["area"]
+        row("area, host's Projection, 10,000 Decimal latitudes, half on the pole",
+            lambda: Topology.area(decimal_cap, CRS), lambda: FLOOR(decimal_cap, CRS), theirs,
+            abs(ours / reference - 1),
+            [("float subclass, same host", lambda: Topology.area(subclass_cap, CRS))])
+    finally:
+        orbalt.Projection = Projection
     print(f"Topology.length / Geod.line_length, code {CRS}")
     for label, line in (("100,000 vertices", dense_line(100_000)),
                         ("10,000 long segments", sparse_line(10_001))):

@@ -11,24 +11,33 @@ Rounds of hostile input alternate with those: collections nested up to
 100,000 deep and texts of several megabytes in every form the loader reads
 (WKT, hexadecimal and binary WKB with every header form, GeoJSON text, free
 text, nested lists and dicts) and in the KML and GML readers.  Besides the
-rules above, such an input must not take more memory than a fixed multiple
-of its size (the peak resident size of the process is watched).
+rules above, such an input must leave nothing allocated once its call has
+returned, and on the plain build (--memory) must take no more memory than a
+fixed multiple of its size.
 
-    fuzz/run.sh [seconds]          # against the sanitized build (make fuzz)
-    .venv/bin/python fuzz/fuzz_loads.py [seconds]
+Hostile round k of a run draws its examples from the seed s x 1,000,000 +
+2k and round k of the others from s x 1,000,000 + 2k + 1, s being the run's
+seed (0 unless given), so every run with the same seed tries the same inputs
+in the same order, the runs of CI too: what one finds, each finds.
+
+    fuzz/run.sh [seconds]          # against the sanitized build (make fuzz),
+                                   # then --memory on the plain build
+    .venv/bin/python fuzz/fuzz_loads.py [seconds] [seed]
+    .venv/bin/python fuzz/fuzz_loads.py --memory [seconds] [seed]
 """
 import copy
+import ctypes
 import datetime
+import gc
 import json
 import reprlib
-import resource
 import struct
 import sys
 import time
 
 import lxml.etree
 import shapely
-from hypothesis import HealthCheck, example, given, settings
+from hypothesis import HealthCheck, example, given, seed, settings
 from hypothesis import strategies as st
 
 from models.orbalt import Geometry
@@ -283,30 +292,117 @@ hostile = st.one_of(
 )
 HOSTILE_CODES = [-1, None, 0, 1, 2]
 XML_ALLOWED = ALLOWED + (lxml.etree.XMLSyntaxError,)
-# Memory an input may take beyond the peak so far: a fixed allowance (the
-# sanitizer's quarantine of freed blocks included) and a multiple of its
-# size that a result of plain lists and floats stays within.
-MEMORY_ALLOWANCE = 300 * 2**20
+# Memory.  What a hostile call leaves allocated once it has returned and
+# garbage is collected is counted exactly, in both builds: the interpreter's
+# allocated blocks and the bytes the C heap has in use (glibc's mallinfo2,
+# or the sanitizer's own count, which leaves out its quarantine).  A call
+# may leave a little: the counting's own objects (a few blocks), caches a
+# first call of a kind fills for good (the first KML of a run: some 50
+# blocks and 10 kB).  One that kept its result or its parse buffers would
+# leave blocks or bytes by the million.
+RETAINED_BLOCKS = 5_000
+RETAINED_BYTES = 4 << 20
+# And what the calls of a run leave together, beyond NOISE_BLOCKS and
+# NOISE_BYTES each: a leak of a little more a call adds up here.
+NOISE_BLOCKS = 64
+NOISE_BYTES = 64 << 10
+RUN_RETAINED_BLOCKS = 5_000
+RUN_RETAINED_BYTES = 4 << 20
+# The resident peak of a call, above what the process held when it began
+# (the kernel's mark of the peak set back before the call), is judged on the
+# plain build alone (--memory), where it is what a user pays: a fixed floor
+# (the first large call of a kind lays out the allocator's arenas) and a
+# multiple of the text's characters (a result of plain lists and floats
+# stays within it).  Under the sanitizer the allocator holds freed blocks
+# back (its quarantine, 256 MB) and keeps free lists of its own, so there a
+# call's peak tells what ran before it more than what it does: free text of
+# 1.9 million characters takes 562 MB in a fresh process and 36 MB once
+# another has run (85 MB and 41 MB on the plain build); it is reported, not
+# judged.
+MEMORY_FLOOR = 64 << 20
 MEMORY_PER_CHARACTER = 100
+SANITIZED = hasattr(ctypes.CDLL(None), "__sanitizer_get_current_allocated_bytes")
 # Time an input may take; under the sanitizer the largest ordinary ones take
 # a few seconds.  Hypothesis does not hold its deadline against the known
 # cases below, so it is tested here as well.
 HOSTILE_SECONDS = 60
 hostile_tried = 0
 largest = 0
+# The largest share of its allowance one call took of each measure: its
+# resident peak, and the blocks and bytes it left allocated.
+most = {"peak": 0.0, "blocks": 0.0, "bytes": 0.0}
+# What the hostile calls of the run left allocated, all together.
+left_in_run = {"blocks": 0, "bytes": 0}
 
 
-def peak_memory():
-    return resource.getrusage(resource.RUSAGE_SELF).ru_maxrss * 1024
+class _MallInfo2(ctypes.Structure):
+    _fields_ = [(name, ctypes.c_size_t) for name in (
+        "arena", "ordblks", "smblks", "hblks", "hblkhd", "usmblks", "fsmblks", "uordblks",
+        "fordblks", "keepcost")]
 
 
-def check_hostile(method, value, code):
+def _heap_counter():
+    """Bytes the C heap has in use: the sanitizer's count when it runs
+    (malloc is its own then), else glibc's, 0 where neither is there."""
+    libc = ctypes.CDLL(None)
+    if SANITIZED:
+        count = libc.__sanitizer_get_current_allocated_bytes
+        count.restype = ctypes.c_size_t
+        return count
+    info = getattr(libc, "mallinfo2", None)
+    if info is None:
+        return lambda: 0
+    info.restype = _MallInfo2
+    return lambda: (lambda m: m.uordblks + m.hblkhd)(info())
+
+
+heap_in_use = _heap_counter()
+
+
+def status(name):
+    """A field of /proc/self/status, in bytes."""
+    with open("/proc/self/status") as f:
+        for line in f:
+            if line.startswith(name + ":"):
+                return int(line.split()[1]) * 1024
+    return 0
+
+
+class Watch:
+    """What a call leaves allocated, counted from when the watch starts, and
+    its resident peak above what the process holds at mark()."""
+
+    def __init__(self):
+        gc.collect()
+        self.blocks = sys.getallocatedblocks()
+        self.bytes = heap_in_use()
+        self.start = 0
+
+    def mark(self):
+        with open("/proc/self/clear_refs", "w") as f:
+            f.write("5")                # the peak mark back to the present
+        self.start = status("VmRSS")
+
+    def peak(self):
+        return max(0, status("VmHWM") - self.start)
+
+    def left(self):
+        gc.collect()
+        return sys.getallocatedblocks() - self.blocks, heap_in_use() - self.bytes
+
+
+def check_hostile(method, value, code, memory=False):
     global hostile_tried, largest
     hostile_tried += 1
-    argument = value() if callable(value) else value
+    # The argument is made for the call, counted from before it is made and
+    # freed with the result: a structure built anew, or a copy of the text,
+    # so that what the call attaches to it goes too (the UTF-8 form of a
+    # text, which the interpreter keeps with the text once asked for it).
+    watch = Watch()
+    argument = value() if callable(value) else value[:1] + value[1:]
     size = len(argument) if isinstance(argument, str) else 0
     largest = max(largest, size)
-    before = peak_memory()
+    watch.mark()
     started = time.monotonic()
     try:
         if method == "loads":
@@ -320,12 +416,23 @@ def check_hostile(method, value, code):
                                  f"{type(e).__name__}: {str(e)[:300]}")
         result = None
     took = time.monotonic() - started
+    peak = watch.peak()
     assert took <= HOSTILE_SECONDS, f"{method} of {kind_of(argument)} took {took:.0f} s"
-    grown = peak_memory() - before
-    assert grown <= MEMORY_ALLOWANCE + MEMORY_PER_CHARACTER * size, (
-        f"{method} of {kind_of(argument)} took {grown >> 20} MB for {size} characters")
     if result is not None:
         assert type(result) is dict and list(result)[0] == "type", (method, kind_of(argument))
+    del result, argument
+    blocks, left = watch.left()
+    allowance = MEMORY_FLOOR + MEMORY_PER_CHARACTER * size
+    most["peak"] = max(most["peak"], peak / allowance)
+    most["blocks"] = max(most["blocks"], blocks / RETAINED_BLOCKS)
+    most["bytes"] = max(most["bytes"], left / RETAINED_BYTES)
+    left_in_run["blocks"] += max(blocks - NOISE_BLOCKS, 0)
+    left_in_run["bytes"] += max(left - NOISE_BYTES, 0)
+    assert blocks <= RETAINED_BLOCKS and left <= RETAINED_BYTES, (
+        f"{method} with code {code!r} left {blocks} blocks and {left} bytes allocated")
+    if memory:
+        assert peak <= allowance, (
+            f"{method} with code {code!r} took {peak >> 20} MB for {size} characters")
     return took
 
 
@@ -351,7 +458,9 @@ KNOWN = [
 ]
 
 
-def run(seconds):
+def run(seconds, run_seed=0, memory=False):
+    """Rounds until `seconds` have passed; with `memory`, hostile rounds
+    alone, each judged for its memory too (the plain build)."""
     @settings(max_examples=500, deadline=datetime.timedelta(seconds=5), database=None,
               suppress_health_check=list(HealthCheck), derandomize=False)
     @given(inputs)
@@ -365,7 +474,7 @@ def run(seconds):
     @given(hostile, st.sampled_from(HOSTILE_CODES))
     def hostile_round(case, code):
         method, value = case
-        check_hostile(method, value, code)
+        check_hostile(method, value, code, memory)
 
     for case in KNOWN:
         hostile_round = example(case, -1)(hostile_round)
@@ -373,15 +482,28 @@ def run(seconds):
     end = time.monotonic() + seconds
     rounds = hostile_rounds = 0
     while time.monotonic() < end:
-        hostile_round()
+        seed(run_seed * 1_000_000 + 2 * hostile_rounds)(hostile_round)()
         hostile_rounds += 1
-        if time.monotonic() < end:
-            one_round()
+        if not memory and time.monotonic() < end:
+            seed(run_seed * 1_000_000 + 2 * rounds + 1)(one_round)()
             rounds += 1
-    print(f"fuzz_loads: {tried} inputs x {len(CODES)} codes in {rounds} rounds, "
-          f"{hostile_tried} deep or large inputs (largest {largest} characters) in "
-          f"{hostile_rounds} rounds, {seconds:.0f} s, no failure")
+    blocks, left = left_in_run["blocks"], left_in_run["bytes"]
+    assert blocks <= RUN_RETAINED_BLOCKS and left <= RUN_RETAINED_BYTES, (
+        f"the hostile calls of the run left {blocks} blocks and {left} bytes allocated")
+    print(f"fuzz_loads{' --memory' if memory else ''}: {tried} inputs x {len(CODES)} codes in "
+          f"{rounds} rounds, {hostile_tried} deep or large inputs (largest {largest} characters) "
+          f"in {hostile_rounds} rounds, seed {run_seed}, {seconds:.0f} s, no failure; the most "
+          f"of its allowance one call took: {most['blocks']:.1%} of the blocks and "
+          f"{most['bytes']:.1%} of the bytes it may leave allocated, {most['peak']:.1%} of the "
+          f"resident memory it may take ({'judged' if memory else 'not judged'}); all calls "
+          f"left {blocks / RUN_RETAINED_BLOCKS:.1%} of the blocks and "
+          f"{left / RUN_RETAINED_BYTES:.1%} of the bytes a run may leave")
 
 
 if __name__ == "__main__":
-    run(float(sys.argv[1]) if len(sys.argv) > 1 else 60.0)
+    arguments = sys.argv[1:]
+    memory = bool(arguments) and arguments[0] == "--memory"
+    if memory:
+        arguments = arguments[1:]
+    run(float(arguments[0]) if arguments else 60.0, int(arguments[1]) if len(arguments) > 1 else 0,
+        memory)

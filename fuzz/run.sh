@@ -7,6 +7,8 @@ cd "$(dirname "$0")/.."
 seconds=${1:-60}
 VENV=.venv-sanitized ORBALT_BUILD_ARGS="-C cmake.define.ORBALT_SANITIZE=ON -C build-dir=build/sanitized" \
   bash scripts/setup.sh
+# The plain build too: the memory hostile input takes is judged there.
+bash scripts/setup.sh
 # libstdc++ beside libasan, as for the sanitized tests: the interpreter does
 # not link it, and the sanitizer must see it at start to intercept C++ throws.
 export LD_PRELOAD="$(g++ -print-file-name=libasan.so) $(g++ -print-file-name=libstdc++.so)"
@@ -23,3 +25,7 @@ PYTHONMALLOC=malloc timeout --signal=KILL $((seconds * 2 + 120)) .venv-sanitized
 # a loopback listener that must see no connection.
 timeout --signal=KILL $((seconds * 2 + 180)) .venv-sanitized/bin/python -W ignore \
   fuzz/fuzz_references.py $((seconds / 2)) 2> >(grep -v -e '^ERROR 1: ' -e '^Warning 1: ' >&2)
+# The memory of hostile input to Geometry.loads, on the plain build, for half
+# as long.
+env -u LD_PRELOAD timeout --signal=KILL $((seconds + 120)) .venv/bin/python fuzz/fuzz_loads.py \
+  --memory $((seconds / 2))

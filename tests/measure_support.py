@@ -117,6 +117,17 @@ def parallels(west, south, east, north, step=1.0):
     return [[x, south] for x in xs] + [[x, north] for x in xs[::-1]]
 
 
+def seam_band(seam, south, north, step=1.0):
+    """Counter-clockwise band round the whole globe, not closed: along
+    `south` eastward from the meridian `seam` back to it, a vertex every
+    `step` degrees, then back along `north`; the seam as given at both ends
+    and every other longitude written as (x + 180) % 360 - 180, as data
+    sets cut elsewhere than at 180 write it."""
+    k = round(360 / step)
+    xs = [seam] + [(seam + i * step + 180) % 360 - 180 for i in range(1, k)] + [seam]
+    return [[x, south] for x in xs] + [[x, north] for x in xs[::-1]]
+
+
 def round_pole(latitude, start=-179.5, step=1.0):
     """Ring along one parallel, eastward once round the pole from `start`,
     a vertex every `step` degrees, every longitude written within

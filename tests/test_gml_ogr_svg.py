@@ -226,6 +226,46 @@ def test_gml_text_resolves_no_entities(tmp_path):
         assert Geometry.fromGml(text) == {"type": "LineString", "coordinates": [[1.0, 2.0]]}
 
 
+# The axis order of an srsName: codes whose first axis is latitude (or
+# northing) are read latitude first, in every written form, and returned
+# longitude first; OGR's GML reader agrees for the URN and http forms and
+# takes the short "EPSG:4326" as written, longitude first.
+@pytest.mark.parametrize("srs, swapped, ogr_swaps", [
+    ("EPSG:4326", True, False),
+    ("urn:ogc:def:crs:EPSG::4326", True, True),
+    ("http://www.opengis.net/def/crs/EPSG/0/4326", True, True),
+    ("http://www.opengis.net/gml/srs/epsg.xml#4326", True, None),
+    ("EPSG:4490", True, None),
+    ("EPSG:4513", True, None),           # CGCS2000 Gauss-Kruger, northing first
+    ("urn:ogc:def:crs:EPSG:6.6:4326", False, None),   # pygml reads the version as the code
+    ("EPSG:3857", False, None),
+    ("urn:ogc:def:crs:OGC::CRS84", False, None),
+    (None, False, None),
+])
+def test_gml_axis_order_by_srs_name(tmp_path, srs, swapped, ogr_swaps):
+    name = f' srsName="{srs}"' if srs else ""
+    point = f'<gml:Point gml:id="p"{name}><gml:pos>30 120</gml:pos></gml:Point>'
+    assert Geometry.fromGml(gml(point, GML32))["coordinates"] == ([120.0, 30.0] if swapped else
+                                                                  [30.0, 120.0])
+    if ogr_swaps is None:
+        return
+    (tmp_path / "a.gml").write_text(
+        f'<ogr:FeatureCollection xmlns:ogr="http://ogr.maptools.org/" xmlns:gml="{GML32}" '
+        f'gml:id="c"><ogr:featureMember><ogr:a gml:id="a.0"><ogr:geometryProperty>{point}'
+        "</ogr:geometryProperty></ogr:a></ogr:featureMember></ogr:FeatureCollection>")
+    source = ogr.Open(str(tmp_path / "a.gml"))
+    feature = source.GetLayer(0).GetNextFeature()     # owns the geometry it hands out
+    read = feature.GetGeometryRef()
+    assert (read.GetX(), read.GetY()) == ((120.0, 30.0) if ogr_swaps else (30.0, 120.0))
+
+
+@pytest.mark.parametrize("srs", ["CRS:84", "urn:ogc:def:crs:OGC:1.3:CRS84", "unknown"])
+def test_gml_srs_name_without_a_code_is_refused(srs):
+    point = f'<gml:Point srsName="{srs}"><gml:pos>30 120</gml:pos></gml:Point>'
+    with pytest.raises(ValueError, match="Failed to retrieve CRS code"):
+        Geometry.fromGml(gml(point, GML32))
+
+
 # GML that was read correctly before coordinates and srsDimension were
 # honoured, with the result it gave then, which must not change.
 CE = "http://www.opengis.net/gml/3.3/ce"

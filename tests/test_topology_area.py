@@ -2,6 +2,8 @@
 ring, geodesic accuracy, failures, and the two routes to Projection."""
 import math
 import re
+from decimal import Decimal
+from fractions import Fraction
 
 import numpy
 import pytest
@@ -11,7 +13,7 @@ import models.orbalt as orbalt
 from hostile_support import run_call
 from measure_support import (PROJECTION_METHODS, Convertible, RecordingProjection,  # noqa: F401
                              across, box, copy, densify, outcome, parallels, recording,
-                             reference_area, round_pole, square)
+                             reference_area, round_pole, seam_band, square)
 from models.orbalt import Topology
 from repeat_support import digest, plain_lines, removal_outcome
 
@@ -411,6 +413,110 @@ def test_ring_reaching_180_from_the_first_zone(recording, ring, crs, method, are
     assert (r["boundary"]["west"], r["boundary"]["east"]) == (ring[0][0], 180.0)
 
 
+# --- bands round the whole globe -----------------------------------------------------
+
+# Cut at another meridian than 180 (or closed by -180 after 179), a band's
+# longitudes read the short way run a whole turn.  Measured as written, the
+# one step across the seam was a chord of the whole cone: -95% in area and
+# +96% in perimeter against the geodesic polygon from 0 to 10 N, +15% and
+# +27% from 29.9 to 89.9, +21% and +63% from 0 to 89.9, "Invalid geometric
+# shape" across the equator.  Each now measures as the band written from
+# -180 to 180, within the figures of its plane (percent, area and
+# perimeter), and keeps the box of its values.
+@pytest.mark.parametrize("seam, south, north, step, crs, areas, perimeters", [
+    (-100.0, 0.0, 10.0, 1.0, 2000, (0.6, 0.7), (0.3, 0.4)),
+    (-180.0, 0.0, 10.0, 1.0, 2000, (0.6, 0.7), (0.3, 0.4)),
+    (180.0, 0.0, 89.9, 0.25, 2000, (0.2, 0.3), (24.3, 24.4)),    # first vertex at +180
+    (37.5, 29.9, 89.9, 1.0, 1984, (-0.2, -0.1), (11.7, 11.8)),
+    (179.5, -30.0, -20.0, 1.0, 2000, (0.4, 0.5), (0.2, 0.3)),
+    (0.0, -90.0, -60.0, 1.0, 1980, (-0.5, -0.4), (-0.2, -0.1)),  # Antarctica cut at 0
+    (-0.3, -20.0, -10.0, 0.1, 1954, (0.5, 0.6), (0.2, 0.3)),   # seam back 3e-14 off
+    (123.456789, -3.0, 4.0, 0.5, 2000, (0.8, 0.9), (0.1, 0.3)),  # web Mercator
+])
+def test_band_round_the_globe_at_any_seam(seam, south, north, step, crs, areas, perimeters):
+    ring = seam_band(seam, south, north, step)
+    r = Topology.area([copy(ring)], crs)
+    written = Topology.area([parallels(-180.0, south, 180.0, north, step)], crs)
+    assert r["area"] == pytest.approx(written["area"], rel=1e-13)
+    assert r["perimeter"] == pytest.approx(written["perimeter"], rel=1e-13)
+    area, perimeter = reference_area(ring, crs)
+    assert areas[0] < (r["area"] / area - 1) * 100 < areas[1]
+    assert perimeters[0] < (r["perimeter"] / perimeter - 1) * 100 < perimeters[1]
+    xs = [x for x, _ in ring]
+    assert r["boundary"] == {"west": min(xs), "south": south, "east": max(xs), "north": north}
+
+
+def test_band_round_the_globe_with_a_wavy_seam_and_a_hole():
+    # a whole turn whose seam vertices come back a little off, as wrapping
+    # x + 360 writes them, read the same from any vertex; with a hole
+    xs = [float(x) for x in (numpy.linspace(0.1, 360.1, 721) + 180) % 360 - 180]
+    assert xs[0] != xs[-1]
+    ring = [[x, 10.0 + math.sin(math.radians(3 * k))] for k, x in enumerate(xs)]
+    ring += [[x, 30.0] for x in xs[::-1]]
+    hole = box(10.0, 15.0, 20.0, 25.0)[::-1]
+    area, perimeter = reference_area(ring, 2000)
+    r = Topology.area([copy(ring), copy(hole)], 2000)
+    assert r["area"] == pytest.approx(area - reference_area(hole, 2000)[0], rel=7e-3)
+    assert r["perimeter"] == pytest.approx(perimeter, rel=2e-2)
+    turned = Topology.area([ring[300:] + ring[:300], copy(hole)], 2000)
+    assert (turned["area"], turned["perimeter"]) == pytest.approx((r["area"], r["perimeter"]),
+                                                                  rel=1e-12)
+
+
+# --- thin strips at the equator -----------------------------------------------------
+
+# Near the equator the Albers cone fitted to a thin strip has a tiny n and
+# radii of about 1/n earth radii, and the heights, their differences, lost
+# their digits: strips 7 degrees wide 5e-7 degrees tall on the equator
+# measured +244%, 1e-7 degrees tall "Invalid geometric shape", 1e-5 tall
+# from 1e-6 +0.99%, 1e-7 tall from 0.001 +0.72%.  They are measured in the
+# web Mercator plane, mirrored north as in Albers, and fall within the
+# stated area figure (+0.67%, rounded); their perimeters were right and
+# stay so.
+@pytest.mark.parametrize("bottom, height", [
+    (0.0, 5e-7), (0.0, 1e-7), (1e-6, 1e-5), (0.001, 1e-7), (-0.001 - 1e-7, 1e-7), (0.0, 1e-9),
+    (0.05, 1e-6), (0.0, 0.001),
+])
+@pytest.mark.parametrize("width, step, crs", [(7.0, 1.0, 2000), (7.0, 7.0, 1954), (60.0, 0.25, 2000)])
+def test_thin_strip_at_the_equator(bottom, height, width, step, crs):
+    ring = parallels(100.0, bottom, 100.0 + width, bottom + height, step)
+    area, perimeter = reference_area(ring, crs)
+    r = Topology.area([copy(ring)], crs)
+    assert 0.5 <= round((r["area"] / area - 1) * 100, 2) <= 0.67
+    assert r["perimeter"] == pytest.approx(perimeter, rel=2e-6)
+    assert r["boundary"] == {"west": 100.0, "south": bottom, "east": 100.0 + width,
+                             "north": bottom + height}
+
+
+def test_thin_strips_keep_the_orientation_of_the_albers_plane():
+    # a strip south of the equator is measured mirrored, as in the Albers
+    # plane: given counter-clockwise in longitude and latitude as the outer
+    # ring of a polygon, it is turned round, thin or not
+    for height in (1e-7, 1.0):
+        ring = parallels(100.0, -0.001 - height, 107.0, -0.001)
+        polygon = [copy(ring)]
+        Topology.area(polygon, 2000)
+        assert polygon[0] == ring[:1] + ring[:0:-1] + ring[:1]
+    # round the whole globe, cut at 37.5
+    ring = seam_band(37.5, 0.0, 5e-7)
+    area, perimeter = reference_area(ring, 2000)
+    r = Topology.area([copy(ring)], 2000)
+    assert round((r["area"] / area - 1) * 100, 2) == 0.67
+    assert r["perimeter"] == pytest.approx(perimeter, rel=1e-9)
+
+
+# A ring along one parallel encloses the sliver between its edges, arcs of
+# the cone: the web Mercator plane, whose parallels are straight, has
+# nothing of it, and such a ring keeps its Albers area, as recorded before
+# (the geodesic polygon's areas are 1.5% to 1.7% larger).
+@pytest.mark.parametrize("latitude, area", [
+    (0.0001, 188456.03286182854), (0.001, 1887453.2937475336), (-0.01, 18874138.74175322),
+])
+def test_a_ring_on_one_parallel_keeps_its_albers_area(latitude, area):
+    ring = [[100.0, latitude], [110.0, latitude], [120.0, latitude]]
+    assert Topology.area([ring], 2000)["area"] == area
+
+
 # --- rings round a pole --------------------------------------------------------------
 
 def coast_to_pole():
@@ -554,6 +660,45 @@ def test_rings_read_as_written_are_unchanged(coordinates, crs, expected):
     assert r == expected and list(r) == list(expected)
 
 
+def sweep():
+    """(key, ring, code) over widths, seams and latitudes in every plane,
+    outside the whole turn cut off 180 and the thin strips near the equator:
+    bands from each seam narrower than a turn (across 180 from the seams
+    near it), the whole turn written from -180 to 180, and strips 7 to 360
+    degrees wide from 0.1 to 80 degrees at any height and from the equator
+    when 0.01 degrees tall or more, on codes 2000, 1954 and 0."""
+    bands = [(0.0, 10.0), (29.9, 89.9), (-10.0, 0.0), (-30.0, -20.0), (60.0, 90.0),
+             (-90.0, -60.0), (-5.0, 5.0), (10.0, 10.5), (0.5, 0.5001), (80.0, 80.0001)]
+    for crs in (2000, 1954, 0):
+        for seam in (-180.0, -100.0, 0.0, 3.7, 37.5, 179.5, 180.0):
+            for width in (1.0, 5.0, 6.0, 7.0, 10.0, 45.0, 90.0, 180.0, 270.0, 340.0, 359.0, 359.75):
+                for south, north in bands:
+                    ring = [[(x + 180) % 360 - 180 if x > 180 else x, y]
+                            for x, y in parallels(seam, south, seam + width, north)]
+                    yield f"{seam} {width} {south} {north}", ring, crs
+        for south, north in bands:
+            yield f"turn {south} {north}", parallels(-180.0, south, 180.0, north, 0.5), crs
+        for bottom, heights in ((0.1, 12), (1.0, 12), (10.0, 12), (80.0, 12), (-1.0, 12),
+                                (0.0, 3), (0.001, 3)):
+            for height in [10.0 ** -k for k in range(heights)]:
+                for width, step in ((7.0, 1.0), (7.0, 7.0), (360.0, 1.0)):
+                    west = -180.0 if width == 360 else 100.0
+                    yield (f"strip {bottom} {height} {width} {step}",
+                           parallels(west, bottom, west + width, bottom + height, step), crs)
+
+
+# The outcomes of the sweep, digested, as recorded before rings round the
+# whole turn cut elsewhere than at 180 were measured as that turn and thin
+# strips at the equator in the web Mercator plane.
+SWEEP_DIGEST = "dc90db5ac2a14675"
+
+
+def test_the_sweep_is_unchanged():
+    rows = [f"{crs} {key} {outcome(Topology.area, [ring], crs)!r}" for key, ring, crs in sweep()]
+    assert len(rows) == 3 * (7 * 12 * 10 + 10 + (5 * 12 + 2 * 3) * 3)
+    assert digest(rows) == SWEEP_DIGEST
+
+
 # --- edges along a pole ---------------------------------------------------------------
 
 def pole_in_one_step(west, south, east, north):
@@ -651,14 +796,18 @@ POLE_RINGS = {
 
 # Latitudes of 90 or -90 carried by other number types than float: the own
 # projections take a float subclass where a latitude goes through abs()
-# (the Albers plane); a host's projection may take any number.  The edges
-# along the pole add nothing, exactly as with floats.  (The Gauss-Kruger
-# plane draws the pole as one point: its edges there have no length anyway.)
+# (the Albers plane); a host's projection may take any real number.  The
+# edges along the pole add nothing, exactly as with floats (numpy's float32
+# and int64, Decimal and Fraction kept them: +124,191 m on a ring 90
+# degrees wide from 70 N to the pole, stepped every degree).  (The Gauss-Kruger plane draws the
+# pole as one point: its edges there have no length anyway.)
 @pytest.mark.parametrize("host, carrier, ring", [
     (False, carrier, ring) for carrier in (FloatSubclass, Incomparable)
     for ring in ("Albers, north", "Albers, south")
 ] + [
-    (True, carrier, ring) for carrier in (FloatSubclass, numpy.float64, int) for ring in POLE_RINGS
+    (True, carrier, ring)
+    for carrier in (FloatSubclass, numpy.float64, int, numpy.float32, numpy.int64, Decimal, Fraction)
+    for ring in POLE_RINGS
 ])
 def test_a_latitude_on_a_pole_whatever_number_carries_it(monkeypatch, host, carrier, ring):
     if host:
@@ -692,8 +841,22 @@ def test_a_latitude_on_a_pole_whatever_number_carries_it(monkeypatch, host, carr
     ([[0, 0], ["x", 0], [1, 1]], 0, ValueError, "could not convert string to float: 'x'"),
     ([[500000, 0], [500001, 0], [500001, 1]], 0, Exception,
      "Invalid [longitude: 500000.0] parameter. Should be between -180 and +180."),
+    # the bounds are exact: one unit in the last place past 180 is refused
+    ([[-180.0, 0.0], [180.00000000000006, 0.0], [0.0, 1.0]], 0, Exception,
+     "Invalid [longitude: 180.00000000000006] parameter. Should be between -180 and +180."),
+    ([[-180.00000000000003, 60.0], [170.0, 60.0], [0.0, 70.0]], 2000, Exception,
+     "Invalid [longitude: -180.00000000000003] parameter. Should be between -180 and +180."),
     ([[117, 30.0], [117.01, 30.0], [117.01, 30.01]], 2000, TypeError,
      "Argument 'longitude' has incorrect type (expected float, got int)"),
+    # on a code of the table every value must be exactly a float
+    ([[117.0, 30.0], [numpy.float64(117.01), 30.0], [117.01, 30.01]], 2000, TypeError,
+     "Argument 'longitude' has incorrect type (expected float, got numpy.float64)"),
+    ([[100.0, 20.0], [110.0, Decimal(20)], [110.0, 30.0]], 2000, TypeError,
+     "Argument 'latitude' has incorrect type (expected float, got decimal.Decimal)"),
+    ([[100.0, -5.0], [110.0, -5.0], [110.0, Fraction(5)]], 1984, TypeError,
+     "Argument 'latitude' has incorrect type (expected float, got Fraction)"),
+    ([[100.0, 20.0], [110.0, numpy.float64(20.0)], [110.0, 30.0]], 2000, TypeError,
+     "Argument 'latitude' has incorrect type (expected float, got numpy.float64)"),
     ([[117.0, 30.0], [117.01, 30.0], [117.01, 95.0]], 2000, Exception,
      "Invalid [latitude: 95.0] parameter. Should be between -90 and +90."),
     ([[100.0, -90.0], [110.0, -90.0], [110.0, 10.0]], 2000, ValueError, "math domain error"),
@@ -753,6 +916,12 @@ ROUTE_CASES = [
     ([round_pole(60.0, start=3.0, step=20.0)[::-1]], 1954),
     ([parallels(-180.0, 10.0, 180.0, 20.0)], 1984),
     ([SEVEN], 2000),
+    ([seam_band(37.5, 0.0, 10.0, 10.0)], 2000),
+    ([seam_band(180.0, -40.0, -30.0, 15.0)], 1984),
+    ([seam_band(-100.0, -3.0, 4.0, 10.0)], 2000),
+    ([parallels(100.0, -0.001, 107.0, -0.001 + 1e-7)], 2000),
+    ([seam_band(37.5, 0.0, 5e-7, 10.0)], 1984),
+    ([[100.0, 0.001], [110.0, 0.001], [120.0, 0.001]], 2000),
 ]
 
 

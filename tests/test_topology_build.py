@@ -554,6 +554,27 @@ def test_failures(value, error, message):
     assert message in str(caught.value)
 
 
+def test_projected_units_measure_except_as_a_multipolygon():
+    # area() measures a multipolygon's polygons at code 0, and still looks
+    # up each ring's smallest and largest x as a longitude
+    square = [[500000.0, 3000000.0], [501000.0, 3000000.0], [501000.0, 3001000.0],
+              [500000.0, 3000000.0]]
+    polygon = Topology.build({"type": "Polygon", "coordinates": [list(square)]})
+    assert (polygon["area"], polygon["perimeter"]) == (500000.0, 2000.0 + 1000.0 * 2 ** 0.5)
+    line = Topology.build({"type": "MultiLineString", "coordinates": [list(square)]})
+    assert line["length"] == 2000.0 + 1000.0 * 2 ** 0.5
+    with pytest.raises(Exception) as refused:
+        Topology.build({"type": "MultiPolygon", "coordinates": [[list(square)]]})
+    assert "Invalid [longitude: 500000.0] parameter." in str(refused.value)
+    # in degrees, the bounds are exact
+    edge = [[-180.0, 0.0], [180.0, 0.0], [0.0, 1.0]]
+    assert Topology.build({"type": "MultiPolygon", "coordinates": [[edge]]})["area"] == 180.0
+    edge[1][0] = 180.00000000000006
+    with pytest.raises(Exception) as refused:
+        Topology.build({"type": "MultiPolygon", "coordinates": [[edge]]})
+    assert "[longitude: 180.00000000000006]" in str(refused.value)
+
+
 @pytest.mark.parametrize("point, vertex", [
     ([5], [5]),
     ({"type": "Point", "coordinates": []}, []),

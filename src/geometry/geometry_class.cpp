@@ -131,12 +131,31 @@ Returns:
     without a srsDimension of its own takes that of the nearest enclosing
     element which has one.
 
+    Axis order: under an srsName whose EPSG code puts latitude (or
+    northing) first, by pygml's table of such codes (EPSG:4326 and the
+    other geographic codes, and projected ones such as the CGCS2000
+    Gauss-Kruger codes, EPSG:4513 ...), each position is read latitude
+    first and returned as x = longitude, y = latitude (easting, northing);
+    this holds for the short form "EPSG:4326", the URN
+    "urn:ogc:def:crs:EPSG::4326" and the http forms
+    "http://www.opengis.net/def/crs/EPSG/0/4326" and
+    "http://www.opengis.net/gml/srs/epsg.xml#4326" alike.  Any other
+    srsName, and none, is read in the order written.  OGR's GML reader
+    takes the short form "EPSG:4326" the other way, longitude first (it
+    swaps only the URN and http forms), so a text it reads so comes back
+    here with x and y exchanged.  A URN with a version
+    ("urn:ogc:def:crs:EPSG:6.6:4326") is read by pygml as code 6, in the
+    order written.
+
 Raises:
     ValueError: for positions that do not make whole vertices: a number
         that cannot be read, a vertex whose ordinates differ in number
         from its dimension or are fewer than 2, a posList that does not
         divide into vertices, a point of more than one vertex, an invalid
-        srsDimension, or separators that cannot be told apart.
+        srsDimension, or separators that cannot be told apart; and
+        "Failed to retrieve CRS code" for an srsName in which pygml finds
+        no code ("CRS:84", "urn:ogc:def:crs:OGC:1.3:CRS84", a name it
+        does not know; "urn:ogc:def:crs:OGC::CRS84" is read as written).
     KeyError: for a parsed geometry with neither "coordinates" nor
         "geometries".)doc";
 

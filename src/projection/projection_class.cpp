@@ -58,7 +58,13 @@ Args:
 Returns:
     The zone number: 1 to 60 for 6-degree zones, numbered eastward from
     longitude 0 (a longitude on a zone boundary belongs to the zone east of
-    it); 1 to 120 for 3-degree zones, zone n centred on 3n degrees.
+    it); 1 to 120 for 3-degree zones, zone n holding the longitudes from
+    3n - 1.5 up to 3n + 1.5 degrees east, counted round from 0 to 360 (180
+    and -180 are zone 60, 178.5 W zone 61).  The longitudes from 0 up to
+    1.5 E are zone 1, not 120: zone 1 runs from 0 to 4.5 E, and zone 120
+    from 1.5 W up to 0.  Zones are found on (longitude + 360) mod 360 in
+    floats, so a longitude less than 6e-14 below a boundary (an ulp of
+    360) may round onto it: 4.499999999999999 is zone 2 of 3 degrees.
 
 Raises:
     Exception: a longitude out of range.)doc";
@@ -76,7 +82,9 @@ Args:
 Returns:
     The central meridian in decimal degrees, -180 to +180: a float for
     6-degree zones (3.0 ... 177.0, -177.0 ... -3.0), an int for 3-degree
-    zones.
+    zones (3, 6, ... 180, then -177 ... -3, 0 for zones 1 to 120).  Of a
+    longitude, it is that of its zone (see zone()): longitudes from 0 up
+    to 1.5 E lie in zone 1 and get 3, 1.5 to 3 degrees west of them.
 
 Raises:
     Exception: a longitude or zone out of range, or "Invalid [zone]

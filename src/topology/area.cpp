@@ -14,6 +14,9 @@
 // crosses the antimeridian.  Such a ring is measured in the plane of its
 // unwrapped longitudes (the span and the middle of its continuous range),
 // and its box is written across the antimeridian (west greater than east).
+// One whose continuous range is a whole turn covers every longitude: it is
+// measured about the middle of that range as the same ring written from
+// -180 to 180 is about 0, and keeps the box of its values.
 // A ring that, read so, winds once round a pole encloses that pole: it is
 // measured in the Albers plane (the cone fitted to its vertices' latitudes)
 // as the polygon closed through the pole, and its box runs from -180 to 180
@@ -47,9 +50,16 @@ constexpr double kEpsilon = 2.220446049250313e-16;
 // Gauss-Kruger plane even across a zone boundary.
 constexpr double kGaussKrugerSpan = 6;
 // Half a turn and a turn of longitude, degrees; the latitude of the poles.
+constexpr double kQuarterTurn = 90;
 constexpr double kHalfTurn = 180;
 constexpr double kTurn = 360;
 constexpr double kPole = 90;
+// How far the continuous longitudes of a ring read across the antimeridian
+// may span more or less than a turn and still close it, degrees (1e-9 is
+// 0.1 mm at the equator): a seam vertex computed by wrapping a longitude
+// (x + 360 brought back into range) comes back up to 1e-13 from where it
+// started, and 0.1 + 360 returns as 0.10000000000002274.
+constexpr double kTurnSlack = 1e-9;
 // Degrees of longitude between the points that trace a pole in the Albers
 // plane, where it is an arc round the cone's apex: the chords lose at most
 // 4e-7 of a polar cap's area (6e-6 at a step of 1 degree, for a cap at 30
@@ -75,6 +85,14 @@ struct RingPlane {
     // Albers for a ring that runs the whole turn from -180 to 180: a vertex
     // at 180 lies on the east edge of the cone.
     bool east_edge = false;
+    // Albers for a ring read across the antimeridian that closes a whole
+    // turn: vertex k belongs to the east (+1) or the west (-1) half of the
+    // cone far from its central meridian, where the projection may take it
+    // round to the other edge (0 near the meridian; empty otherwise).
+    std::vector<signed char> sides;
+    // Web Mercator for a thin strip at the equator (see thin_strip): the
+    // ring projected as its mirror image north of the equator, as in Albers.
+    bool mirror = false;
 };
 
 // The x shift of vertex k, as a count of periods; 0 for a ring read as
@@ -86,26 +104,36 @@ int turns_of(const RingPlane& p, Py_ssize_t k, Py_ssize_t size) {
     return p.turns[static_cast<size_t>(k)];
 }
 
+// The half of the cone vertex k belongs to, as RingPlane::sides holds it.
+int side_of(const RingPlane& p, Py_ssize_t k, Py_ssize_t size) {
+    if (p.sides.empty()) return 0;
+    if (k < 0) k += size;
+    if (k < 0 || static_cast<size_t>(k) >= p.sides.size()) return 0;
+    return p.sides[static_cast<size_t>(k)];
+}
+
 // --- rings across the antimeridian -----------------------------------------------
 
 // A ring read the short way round: lon[k] + 360 turns[k] runs continuously
-// from `west` (in [-180, 180)) to `east`, less than a turn further; or,
-// with `winding` not 0, the ring comes back that many turns from where it
-// started and winds round a pole (only `turns` is set then).
+// from `west` (in [-180, 180)) to `east`, less than a turn further, or a
+// whole turn (`whole_turn`, within kTurnSlack) when the ring covers every
+// longitude; or, with `winding` not 0, the ring comes back that many turns
+// from where it started and winds round a pole (only `turns` is set then).
 struct Unwrapped {
     std::vector<int> turns;
     int winding = 0;
     double west = 0, east = 0;
     size_t west_at = 0, east_at = 0;  // vertices of the two extremes
+    bool whole_turn = false;
 };
 
 // The short reading of a closed ring of longitudes xs, when it differs from
 // the ring as written: some step crosses the antimeridian, and read that
-// way the ring winds round a pole or closes and spans less than a turn.
+// way the ring winds round a pole or closes and spans at most a turn.
 // Otherwise nothing, and the ring is measured as written: every step is at
 // most half a turn, a value is no longitude in range (the ring fails the
-// range tests, or holds plane values), or the ring closes but spans a turn
-// or more.
+// range tests, or holds plane values), or the ring closes but spans more
+// than a turn.
 std::optional<Unwrapped> unwrap(const std::vector<double>& xs) {
     const size_t n = xs.size();
     // Nearly every ring has no step across: it is found so before anything
@@ -142,8 +170,23 @@ std::optional<Unwrapped> unwrap(const std::vector<double>& xs) {
         for (int& t : u.turns) t -= shift;
     u.west = at(u.west_at);
     u.east = at(u.east_at);
-    if (!(u.east - u.west < kTurn)) return std::nullopt;
+    const double span = u.east - u.west;
+    u.whole_turn = std::fabs(span - kTurn) <= kTurnSlack;
+    if (!(span < kTurn) && !u.whole_turn) return std::nullopt;
     return u;
+}
+
+// RingPlane::sides of a ring that closes a whole turn, from its unwrapped
+// longitudes: a quarter turn or more from the middle of its range, each
+// vertex keeps to its own half of the cone.
+std::vector<signed char> cone_sides(const Unwrapped& u, const std::vector<double>& xs) {
+    std::vector<signed char> sides(xs.size(), 0);
+    const double middle = (u.east + u.west) * 0.5;
+    for (size_t k = 0; k < xs.size() && k < u.turns.size(); ++k) {
+        const double d = xs[k] + kTurn * u.turns[k] - middle;
+        sides[k] = d > kQuarterTurn ? 1 : d < -kQuarterTurn ? -1 : 0;
+    }
+    return sides;
 }
 
 // The box of an unwrapped ring as written for the caller: the longitudes of
@@ -244,30 +287,59 @@ ClosedRing closed_through_pole(PyObject* ring, const std::vector<double>& xs,
 // perimeter by how the pole is stepped (one edge or one a degree).  Plane
 // values are no latitudes.
 int pole_of(double latitude) { return latitude == kPole ? 1 : latitude == -kPole ? -1 : 0; }
-// A value of the edges through the real calls: any float (a subclass, such
-// as numpy.float64, included) by the double it holds, which is what float's
-// own comparison and abs() read, and an int by its exact value, so that 90
-// is on the pole whatever number type carries it.  Both are read without
-// running interpreter code; a value of any other type (a Fraction, a
-// Decimal, which only a host's projection takes) would compare by its own
-// code, and keeps its edges.
+// A value of the edges through the real calls, so that 90 is on the pole
+// whatever real number carries it: any float (a subclass, such as
+// numpy.float64, included) by the double it holds, which is what float's
+// own comparison and abs() read, and an int by its exact value, both read
+// without running interpreter code; any other real number (numpy's float32
+// and integer scalars, Decimal, Fraction, which only a host's projection
+// takes) by its own comparison with the ints 90 and -90, exact as theirs
+// are.  Values that are no real numbers (no __float__ or __index__) are on
+// no pole.
 int pole_of(PyObject* latitude) {
     if (PyFloat_Check(latitude)) return pole_of(PyFloat_AS_DOUBLE(latitude));
-    if (!PyLong_Check(latitude)) return 0;
-    int overflow = 0;
-    const long v = PyLong_AsLongAndOverflow(latitude, &overflow);
-    if (overflow) return 0;
-    return v == static_cast<long>(kPole) ? 1 : v == -static_cast<long>(kPole) ? -1 : 0;
+    if (PyLong_Check(latitude)) {
+        int overflow = 0;
+        const long v = PyLong_AsLongAndOverflow(latitude, &overflow);
+        if (overflow) return 0;
+        return v == static_cast<long>(kPole) ? 1 : v == -static_cast<long>(kPole) ? -1 : 0;
+    }
+    const PyNumberMethods* nb = Py_TYPE(latitude)->tp_as_number;
+    if (!nb || (!nb->nb_float && !nb->nb_index)) return 0;
+    for (const int pole : {1, -1}) {
+        const Ref value = integer(pole * static_cast<long>(kPole));
+        const int r = PyObject_RichCompareBool(latitude, value, Py_EQ);
+        if (r < 0) throw PyError{};
+        if (r) return pole;
+    }
+    return 0;
 }
 bool along_pole(int a, int b) { return a != 0 && a == b; }
 
 // --- one edge through the real calls ------------------------------------------
+
+// (v > 0) - (v < 0), against the int 0.
+int sign_of(const Num& v) {
+    if (v.is_double()) return (v.d() > 0) - (v.d() < 0);
+    const Num zero = Num::of(integer(0));
+    const int gt = greater(v, zero);
+    return gt - less(v, zero);
+}
 
 // The projection puts a longitude half a turn from the central meridian on
 // the west edge of the cone.  Of a ring from -180 to 180, about the
 // meridian 0, the vertices at 180 belong on the east edge: the mirror image
 // in the central meridian, x negated.
 bool at_east_edge(PyObject* longitude) { return equal(Num::of(longitude), Num(kHalfTurn)); }
+
+// An easting on the half of the cone `side` names (RingPlane::sides): the
+// projection turned a vertex half a turn from the central meridian round
+// to the other edge when its sign is the other one, and its mirror image
+// in the meridian puts it back.
+Num on_side(const Num& x, int side) {
+    if (side == 0 || sign_of(x) != -side) return x;
+    return mul(Num(-1.0), x);
+}
 
 void project_slow(const RingPlane& p, Ref& x, Ref& y) {
     Ref pair;
@@ -298,9 +370,8 @@ Edge edge_slow(PyObject* ring, Py_ssize_t i, const RingPlane& p) {
     Ref xi, yi, xj, yj;
     first_two(vi, xi, yi);
     first_two(vj, xj, yj);
-    const Ref lon_i = xi, lon_j = xj;
-    const bool pole = p.mode != Mode::Plane && along_pole(pole_of(yi), pole_of(yj));
-    if (p.mode == Mode::Albers) {
+    const Ref lon_i = xi, lon_j = xj, lat_i = yi, lat_j = yj;
+    if (p.mode == Mode::Albers || p.mirror) {
         // A ring south of the equator is projected as its mirror image.
         yi = Ref::steal(PyNumber_Absolute(yi));
         yj = Ref::steal(PyNumber_Absolute(yj));
@@ -312,8 +383,12 @@ Edge edge_slow(PyObject* ring, Py_ssize_t i, const RingPlane& p) {
         if (at_east_edge(lon_i)) Xi = mul(Num(-1.0), Xi);
         if (at_east_edge(lon_j)) Xj = mul(Num(-1.0), Xj);
     }
-    const Num Yi = Num::of(yi), Yj = Num::of(yj);
     const Py_ssize_t size = PyList_GET_SIZE(ring);
+    if (!p.sides.empty()) {
+        Xi = on_side(Xi, side_of(p, i, size));
+        Xj = on_side(Xj, side_of(p, i - 1, size));
+    }
+    const Num Yi = Num::of(yi), Yj = Num::of(yj);
     if (const int t = turns_of(p, i, size)) Xi = add(Xi, mul(Num(t), p.period));
     if (const int t = turns_of(p, i - 1, size)) Xj = add(Xj, mul(Num(t), p.period));
     // (yj - yi) * (xj + xi), the difference first as the interpreter takes
@@ -321,6 +396,13 @@ Edge edge_slow(PyObject* ring, Py_ssize_t i, const RingPlane& p) {
     const Num dy = sub(Yj, Yi);
     Num term = mul(dy, add(Xj, Xi));
     Num length = edge_length(Xi, Yi, Xj, Yj);
+    // Last, so that a latitude compared by its own code is compared only
+    // once the projection has taken it.
+    bool pole = false;
+    if (p.mode != Mode::Plane) {
+        const int pole_i = pole_of(lat_i);
+        pole = pole_i != 0 && along_pole(pole_i, pole_of(lat_j));
+    }
     return {term, length, pole};
 }
 
@@ -347,9 +429,12 @@ bool project_fast(PyObject* ring, Py_ssize_t k, const RingPlane& p, const FastPl
         case Mode::Albers:
             if (!fast_albers(f.albers, lon, std::fabs(lat), x, y)) return false;
             if (p.east_edge && lon == kHalfTurn) x = -x;
+            if (const int side = side_of(p, k, PyList_GET_SIZE(ring)))
+                if ((side > 0 && x < 0) || (side < 0 && x > 0)) x = -x;
             return true;
         case Mode::Mercator: {
-            if (!fast_mercator(f.mercator, lon, lat, x, y)) return false;
+            const double latitude = p.mirror ? std::fabs(lat) : lat;
+            if (!fast_mercator(f.mercator, lon, latitude, x, y)) return false;
             if (const int t = turns_of(p, k, PyList_GET_SIZE(ring))) {
                 if (!p.period.is_double()) return false;
                 x = x + t * p.period.d();
@@ -440,14 +525,6 @@ struct RingMeasure {
     bool across;  // the box is written across the antimeridian
 };
 
-// (v > 0) - (v < 0), against the int 0.
-int sign_of(const Num& v) {
-    if (v.is_double()) return (v.d() > 0) - (v.d() < 0);
-    const Num zero = Num::of(integer(0));
-    const int gt = greater(v, zero);
-    return gt - less(v, zero);
-}
-
 // The web Mercator easting of a whole turn, x(180) - x(-180) at the
 // equator, by the same route as the ring's vertices.
 Num mercator_period(const ProjectionRoute& route) {
@@ -468,6 +545,76 @@ Num central_meridian(const ProjectionRoute& route, double longitude) {
     double cm;
     if (route.own() && fast_central_meridian(longitude, cm)) return Num(cm);
     return Num::of(ProjectionRoute::central_meridian(number(longitude)));
+}
+
+// --- thin strips at the equator ------------------------------------------------
+
+// The Albers heights y = ro0 - ro cos(n theta) are differences of radii
+// near 1/n earth radii, each good to 2^-52 of itself, so each y may be off
+// by 2 x 2^-52 x ro0 x a (ro0, on the ring's latitude nearest the equator,
+// is the largest radius), and the shoelace sum by twice that for each step
+// in x, the steps summing to at most the perimeter.  Near the equator n is
+// about the ring's latitudes in radians: a strip 7 degrees wide and 5e-7
+// degrees (5.5 cm) tall on it has ro0 x a = 7e14 m, rounded to 0.125 m,
+// and measured +244% (below 1e-7 degrees, a zero sum: "Invalid geometric
+// shape").  The bound, relative to the sum, is 3.6 to 600 times the error
+// measured on strips 7 to 360 degrees wide within 10 degrees of the
+// equator (the rounding of many vertices partly cancels).
+double albers_rounding(const RingPlane& p, double a, double perimeter, double cross) {
+    pymath::MathStatus st;
+    const projection::AlbersCone unit =
+        projection::albers_cone(1.0, p.albers_cm, p.origin, p.parallel1, p.parallel2, st);
+    if (!st.ok()) return 0.0;
+    constexpr double kUlp = 2.220446049250313e-16;  // 2^-52
+    const double bound = 4 * kUlp * unit.ro0 * a * perimeter;
+    return cross != 0 ? bound / std::fabs(cross) : HUGE_VAL;
+}
+
+// A ring whose Albers sum may be off by more than this part of itself, two
+// digits below the 0.01% of the stated figures, and which lies close
+// enough to the equator for the web Mercator plane to inflate its area by
+// less than that part too (sec^2 of its farthest latitude less 1, tan^2,
+// below 1e-6: within 0.057 degrees), is measured again in that plane, whose
+// heights there are good to 2^-52 of an earth radius.  Strips 7 to 360
+// degrees wide reach the bound when under 270 m tall on the equator, when
+// under 30 m 0.01 degree from it.
+constexpr double kAlbersRounding = 1e-6;
+constexpr double kMercatorInflation = 1e-6;
+
+// The sums of a thin strip at the equator, when its Albers sums (p, sums)
+// are too rounded to stand: the ring in the web Mercator plane, mirrored
+// north as the Albers plane mirrors it (so its orientation comes out the
+// same), when that measure agrees with the Albers one within the Albers
+// bound.  Otherwise, and whenever a sum is not a float (a host's
+// projection), nothing.
+std::optional<RingSums> thin_strip(PyObject* ring, Py_ssize_t n, const RingPlane& p,
+                                   const RingSums& sums, double farthest,
+                                   const Unwrapped* across, const ProjectionRoute& route,
+                                   bool fast) {
+    if (!sums.cross.is_double() || !sums.perimeter.is_double()) return std::nullopt;
+    double a = 0.0;
+    if (!plain_record_field(ProjectionRoute::datum(), p.crs, ORB_STR("a"), a)) return std::nullopt;
+    const double bound = albers_rounding(p, a, sums.perimeter.d(), sums.cross.d());
+    if (!(bound > kAlbersRounding)) return std::nullopt;
+    const double t = std::tan(pymath::radians(farthest));
+    if (!(t * t <= kMercatorInflation)) return std::nullopt;
+    RingPlane m{Mode::Mercator, p.crs, Num(0.0), 0, 0, 0, 0, {}, Num(0.0)};
+    m.mirror = true;
+    if (across) {
+        m.turns = across->turns;
+        m.period = mercator_period(route);
+    }
+    const RingSums strip = sum_edges(ring, n, m, fast);
+    // The web Mercator sphere has the radius of code 1984, the cone the
+    // radius of the ring's code.
+    const MercatorPlane sphere = fast_mercator_plane(ProjectionRoute::datum());
+    if (!strip.cross.is_double() || !strip.perimeter.is_double() || !sphere.ok)
+        return std::nullopt;
+    const double k = a / sphere.a;
+    const double cross = strip.cross.d() * (k * k), perimeter = strip.perimeter.d() * k;
+    const double albers = std::fabs(sums.cross.d()), mercator = std::fabs(cross);
+    if (albers != 0 && !(std::fabs(mercator - albers) <= bound * albers)) return std::nullopt;
+    return RingSums{Num(cross), Num(perimeter)};
 }
 
 RingMeasure measure_ring(PyObject* ring, PyObject* crs) {
@@ -515,7 +662,8 @@ RingMeasure measure_ring(PyObject* ring, PyObject* crs) {
         west = box.west;
         east = box.east;
     } else if (across) {
-        box = box_across(*across, xs, box);
+        // A ring that covers every longitude keeps the box of its values.
+        if (!across->whole_turn) box = box_across(*across, xs, box);
         west = across->west;
         east = across->east;
     }
@@ -553,6 +701,7 @@ RingMeasure measure_ring(PyObject* ring, PyObject* crs) {
         p.parallel1 = lo + (hi - lo) * 2 / 7;
         p.parallel2 = lo + (hi - lo) * 5 / 7;
         p.east_edge = !across && box.west == -kHalfTurn && box.east == kHalfTurn;
+        if (across && across->whole_turn) p.sides = cone_sides(*across, xs);
         // A ring on the equator has no cone (n = 0): its shape cannot be
         // measured in this plane.
         pymath::MathStatus st;
@@ -578,6 +727,12 @@ RingMeasure measure_ring(PyObject* ring, PyObject* crs) {
         sums = sum_edges(closed.ring, PyList_GET_SIZE(closed.ring.get()), p, fast, &closed.own);
     } else {
         sums = sum_edges(ring, n, p, fast);
+        if (p.mode == Mode::Albers) {
+            const double farthest = std::max(std::fabs(cone_south), std::fabs(cone_north));
+            if (auto strip = thin_strip(ring, n, p, sums, farthest, across ? &*across : nullptr,
+                                        route, fast))
+                sums = *strip;
+        }
     }
     return {mul(Num(0.5), absolute(sums.cross)), sums.perimeter, box, sign_of(sums.cross),
             across && box.west > box.east};

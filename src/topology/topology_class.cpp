@@ -32,14 +32,22 @@ cross the equator and web Mercator when it does.  Every edge takes the
 short way round: a step of more than 180 degrees of longitude between
 consecutive vertices crosses the antimeridian, and such a ring is measured
 in the plane of its continuous longitude range (its span and its middle
-decide), as it would be anywhere else.  A ring whose steps, read so, add up
+decide), as it would be anywhere else.  A ring whose range, read so, is a
+whole turn covers every longitude (a band round the globe, cut at any
+meridian): it is measured as the same ring written from -180 to 180, and
+its box is that of its values.  A ring whose steps, read so, add up
 to a whole turn winds round a pole and encloses it: it is measured in the
 Albers plane, the cone fitted to the latitudes of its vertices, as the
 polygon closed through that pole, with the perimeter of its own edges, and
 it must keep to one side of the equator.  An edge between two vertices on
 the same pole (latitude 90 or -90) is one point on the spheroid and adds
-nothing to the perimeter, however the pole is stepped.  Any other code
-measures the coordinates as they stand, in their own unit.  The ring of
+nothing to the perimeter, however the pole is stepped and whatever real
+number carries the latitude (a float or int, or a numpy scalar, Decimal or
+Fraction that a host's replacement Projection takes).  Any other code
+measures the coordinates as they stand, in their own unit, but still looks
+up the smallest and largest x of each ring as a longitude: they must lie
+within -180 to 180, bounds exact (180.00000000000006 is refused), so
+coordinates in metres or feet raise "Invalid [longitude: ...]".  The ring of
 largest area is the outer ring and the areas of the others are subtracted.
 The caller's rings are closed, cleared of repeated vertices, the outer ring
 moved to the front and the rings reoriented (outer counter-clockwise, the
@@ -76,7 +84,13 @@ wide ones (+24.4% for one 360 degrees wide from the equator to 89.9, +11.8%
 from 29.9 to 89.9).  Edges are straight lines in the plane, not geodesics,
 so longer edges add their own error: a box 39 degrees wide at 58-72 S given
 by its four corners alone measures -1.1%, one 60 degrees wide at 0.5-5.5 S
--8.7%.  Web Mercator inflates areas and lengths with latitude; its figures
+-8.7%.  A thin strip near the equator gets a cone so flat that its heights
+lose their digits; within 0.057 degrees of the equator such a strip (under
+about 270 m tall on it, 30 m at 0.01 degrees) is measured in the web
+Mercator plane instead, mirrored north as the cone is, and keeps to the
+Albers figures.  Farther from the equator, strips under 1 cm tall may err
+beyond them by that rounding (0.1 mm tall at 0.08 degrees: +1.0%).  Web
+Mercator inflates areas and lengths with latitude; its figures
 are those of rings 10 to 340 degrees wide, perimeters erring more on wider
 rings.
 
@@ -105,10 +119,15 @@ Raises:
         ring of fewer than 3 vertices, a polygon without rings, a ring of
         zero area (or, in the Albers plane, lying on the equator), a ring
         that winds round a pole more than once or reaches both sides of
-        the equator (or lies on it), and the range errors of the
-        projections.
-    TypeError: integer vertex values on a code of Projection.datum, and a
-        member of a multipolygon that is not a list.)doc";
+        the equator (or lies on it), a ring whose smallest or largest x
+        lies outside -180 to 180 (on any code), and the range errors of
+        the projections.
+    TypeError: on a code of Projection.datum, the projection's TypeError
+        for a vertex value that is not exactly a float (an int, a
+        numpy.float64 or other numpy scalar, a Decimal, a Fraction);
+        only a latitude in the Albers plane may be a float subclass whose
+        abs() is a float.  Text input arrives as floats.  Also a member of
+        a multipolygon that is not a list.)doc";
 
 const char* const kBuffer = R"doc(Buffer a geometry (shapely.buffer).
 
@@ -141,7 +160,12 @@ shapely's maximum_inscribed_circle at its default tolerance instead: a
 point inside, as deep as that circle.  A polygon of no area (a ring of zero
 area, or a bow-tie whose lobes cancel) has no inside: it keeps the search's
 point, which lies on its outline or beside it.  All measures are planar, in
-the unit of the coordinates.  A bare coordinate list is typed by its
+the unit of the coordinates; a multipolygon's polygons are measured by
+area() at code 0, which looks up the smallest and largest x of each ring
+as longitudes, so a multipolygon in projected units (metres, feet) raises
+"Invalid [longitude: ...]" (the bounds -180 and 180 are exact), while a
+single polygon, a line or a point is measured in any unit.  A bare
+coordinate list is typed by its
 nesting depth (Point, LineString, Polygon or MultiPolygon); lines and
 polygons of the caller are cleaned in place.
 
