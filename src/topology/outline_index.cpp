@@ -113,35 +113,53 @@ OutlineIndex::OutlineIndex(const double* xy, const std::vector<size_t>& ring_siz
     for (size_t m : ring_sizes) total += m;
     xy_.assign(xy, xy + 2 * total);
 
+    // The range, the longest segment, and the typical one: the median of
+    // the longer sides of the segments' boxes.
     usable_ = true;
+    std::vector<double> extents;
     size_t start = 0;
     for (size_t m : ring_sizes) {
         for (size_t v = start; v < start + m; ++v) {
             if (!(std::fabs(xy_[2 * v]) <= kFar && std::fabs(xy_[2 * v + 1]) <= kFar)) usable_ = false;
         }
-        for (size_t first = start; first + 1 < start + m; first += kChunkSegments) {
-            const size_t last = std::min(first + kChunkSegments, start + m - 1);
-            Chunk c{{xy_[2 * first], xy_[2 * first + 1], xy_[2 * first], xy_[2 * first + 1]},
-                    static_cast<uint32_t>(first), static_cast<uint32_t>(last)};
-            for (size_t v = first; v < last; ++v) {
-                const double ax = xy_[2 * v], ay = xy_[2 * v + 1];
-                const double bx = xy_[2 * v + 2], by = xy_[2 * v + 3];
-                c.box.minx = std::min(c.box.minx, bx);
-                c.box.miny = std::min(c.box.miny, by);
-                c.box.maxx = std::max(c.box.maxx, bx);
-                c.box.maxy = std::max(c.box.maxy, by);
-                const double dx = bx - ax, dy = by - ay;
-                if ((dx != 0 || dy != 0) && std::max(std::fabs(dx), std::fabs(dy)) < kShortest)
-                    usable_ = false;
-                longest_ = std::max(longest_, std::sqrt(dx * dx + dy * dy));
-            }
-            chunks_.push_back(c);
+        for (size_t v = start; v + 1 < start + m; ++v) {
+            const double dx = xy_[2 * v + 2] - xy_[2 * v], dy = xy_[2 * v + 3] - xy_[2 * v + 1];
+            const double extent = std::max(std::fabs(dx), std::fabs(dy));
+            if (extent != 0 && extent < kShortest) usable_ = false;
+            longest_ = std::max(longest_, std::sqrt(dx * dx + dy * dy));
+            extents.push_back(extent);
         }
         start += m;
     }
-    if (!usable_ || chunks_.empty()) {
+    if (!usable_ || extents.empty()) {
         usable_ = false;
         return;
+    }
+    std::nth_element(extents.begin(), extents.begin() + extents.size() / 2, extents.end());
+    // A chunk's box spans at most kChunkSegments typical segments, so a long
+    // segment (a rectangle's side among the small holes of a map sheet)
+    // stands alone in its own box and the box stays near its segments.
+    const double widest = kChunkSegments * extents[extents.size() / 2];
+
+    start = 0;
+    for (size_t m : ring_sizes) {
+        size_t first = start;
+        while (first + 1 < start + m) {
+            Chunk c{{xy_[2 * first], xy_[2 * first + 1], xy_[2 * first], xy_[2 * first + 1]},
+                    static_cast<uint32_t>(first), static_cast<uint32_t>(first)};
+            while (c.last + 1 < start + m && c.last - first < kChunkSegments) {
+                const double bx = xy_[2 * c.last + 2], by = xy_[2 * c.last + 3];
+                Box grown{std::min(c.box.minx, bx), std::min(c.box.miny, by), std::max(c.box.maxx, bx),
+                          std::max(c.box.maxy, by)};
+                if (c.last > first && std::max(grown.maxx - grown.minx, grown.maxy - grown.miny) > widest)
+                    break;
+                c.box = grown;
+                ++c.last;
+            }
+            chunks_.push_back(c);
+            first = c.last;
+        }
+        start += m;
     }
     levels_.push_back(pack(chunks_));
     while (levels_.back().size() > 1) {
