@@ -46,37 +46,47 @@ namespace orb::topology {
 namespace {
 
 // Each of these shapely functions only forwards its arguments to the
-// compiled function of the same name (points and linestrings also pass the
-// default "allow" for non-finite coordinates, which no centre has).
+// compiled function of the same name (points also passes its default rule
+// for non-finite coordinates, "allow", which no centre needs), so while the
+// module global holds it, the compiled one is called.
 const Shortcut kPoints("points");
 const Shortcut kContains("contains");
 const Shortcut kDistance("distance");
-// The ones that read a polygon's rings for the outline index.
 const Shortcut kExteriorRing("get_exterior_ring");
 const Shortcut kInteriorRing("get_interior_ring");
 const Shortcut kInteriorRings("get_num_interior_rings");
-const Shortcut kCoordinates("get_coordinates");
 const Shortcut kCoordinateCount("get_num_coordinates");
-const Shortcut kLineStrings("linestrings");
 const Shortcut kIsValid("is_valid");
 const Shortcut kPrepare("prepare");
+// These two are called as shapely's own functions (their arguments take
+// more than forwarding); the shortcut only tells that they are.
+const Shortcut kCoordinates("get_coordinates");
+const Shortcut kLineStrings("linestrings");
 
 // Centres measured by one round of calls: bounds the arrays of a long first
 // grid.
 constexpr size_t kBlock = 4096;
 
-// What a step costs, in nanoseconds, as measured on the shapes of the bench:
-// a compiled call on an array, a centre against one ring, a vertex per
-// centre, a centre through the index and through the plain containment
-// test, and per vertex the index's and the prepared test's making.
-constexpr double kCallCost = 1000;
-constexpr double kRingReadCost = 3000;
-constexpr double kRingPointCost = 100;
-constexpr double kVertexCost = 8;
-constexpr double kIndexPointCost = 800;
-constexpr double kIndexVertexCost = 250;
-constexpr double kRelatePointCost = 300;
-constexpr double kPrepareVertexCost = 150;
+// What the steps cost, in nanoseconds, measured with GEOS 3.13 on polygons
+// of 5 to 18,000 vertices and up to 1,000 holes.  They only choose when the
+// prepared test and the index are made, never a value.
+constexpr double kCallCost = 1000;          // a compiled call on a short array
+constexpr double kRingReadCost = 3000;      // reading a hole of the polygon
+constexpr double kRingPointCost = 150;      // a centre's distance to a ring,
+constexpr double kVertexCost = 8;           //   and per vertex of the ring
+constexpr double kIndexPointCost = 800;     // a centre's distance through the index
+constexpr double kIndexVertexCost = 250;    // making the index, per vertex
+constexpr double kRelatePointCost = 400;    // the plain containment test of a centre,
+constexpr double kRelateVertexCost = 3;     //   per vertex of its shell
+constexpr double kRelateRingCost = 2;       //   and per hole
+constexpr double kPreparedPointCost = 100;  // the prepared test of a centre
+constexpr double kPrepareCost = 4500;       // the validity test and preparing,
+constexpr double kPrepareVertexCost = 45;   //   per vertex
+constexpr double kPrepareRingCost = 1500;   //   and per hole
+// The prepared test and the index are each made once the plain way has
+// cost a quarter of their making more than they would have: a search that
+// goes on pays for them soon, and one that ends there has lost little.
+constexpr double kRepaid = 0.25;
 
 // A contiguous buffer of an array, held while the handle lives.
 class View {
@@ -237,6 +247,8 @@ struct CellMeasure::Compiled {
     Ref coords;
     size_t coords_capacity = 0;
 
+    size_t rounds = 0;  // calls of measure so far
+
     // The polygon's size, known when shapely's counting functions are its
     // own; without it neither the index nor the prepared test is made.
     bool sized = false;
@@ -319,6 +331,7 @@ struct CellMeasure::Compiled {
     void measure(Cell* cells, size_t n) {
         for (size_t start = 0; start < n; start += kBlock)
             measure_block(cells + start, std::min(kBlock, n - start));
+        ++rounds;
     }
 
     void measure_block(Cell* cells, size_t n) {
@@ -338,7 +351,11 @@ struct CellMeasure::Compiled {
         Ref centres = head(coords, n);
         Ref pts = points_take_nan_rule ? call(points, {centres, allow}) : call(points, {centres});
 
-        plan_containment(n);
+        // The seeds, the first round, tell nothing of how long the search
+        // will be (a small polygon in degrees measures a grid cell or two
+        // after them and ends), while their distances ring by ring may
+        // already cost more than the index (a polygon of a thousand holes).
+        if (rounds > 0) plan_containment(n);
         contain(pts, n);
         plan_distances(n);
         distances.resize(n);
@@ -371,13 +388,16 @@ struct CellMeasure::Compiled {
         }
     }
 
-    // Prepares the polygon once the plain test has cost what preparing
-    // costs, if it is valid.
+    // Prepares the polygon, if it is valid, once the plain test has cost
+    // enough (kRepaid).
     void plan_containment(size_t n) {
         if (prepare_decided || !sized) return;
-        const double plain = n * (kRelatePointCost + vertices * kVertexCost);
-        if (containment_spent + plain <= vertices * kPrepareVertexCost + 2 * kCallCost) {
-            containment_spent += plain;
+        const double shell = static_cast<double>(vertices) / rings;
+        const double extra = n * (kRelatePointCost + shell * kRelateVertexCost +
+                                  (rings - 1) * kRelateRingCost - kPreparedPointCost);
+        const double making = kPrepareCost + vertices * kPrepareVertexCost + (rings - 1) * kPrepareRingCost;
+        if (containment_spent + extra <= kRepaid * making) {
+            containment_spent += extra;
             return;
         }
         prepare_decided = true;
@@ -391,14 +411,14 @@ struct CellMeasure::Compiled {
         }
     }
 
-    // Builds the index once the rings have cost what it costs to build.
+    // Builds the index once the rings have cost enough (kRepaid).
     void plan_distances(size_t n) {
         if (index_decided || !sized) return;
         const double by_ring = (rings_read ? 0.0 : rings * kRingReadCost) + rings * kCallCost +
                                n * (rings * kRingPointCost + vertices * kVertexCost);
         const double by_index = 3 * kCallCost + n * kIndexPointCost;
-        const double build = vertices * kIndexVertexCost + 10 * kCallCost;
-        if (distance_spent + by_ring - by_index <= build) {
+        const double making = vertices * kIndexVertexCost + 10 * kCallCost;
+        if (distance_spent + by_ring - by_index <= kRepaid * making) {
             distance_spent += by_ring - by_index;
             return;
         }
