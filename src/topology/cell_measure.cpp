@@ -84,9 +84,10 @@ constexpr double kPrepareCost = 4500;       // the validity test and preparing,
 constexpr double kPrepareVertexCost = 45;   //   per vertex
 constexpr double kPrepareRingCost = 1500;   //   and per hole
 // The prepared test and the index are each made once the plain way has
-// cost a quarter of their making more than they would have: a search that
-// goes on pays for them soon, and one that ends there has lost little.
-constexpr double kRepaid = 0.25;
+// cost half their making more than they would have: a search that goes on
+// pays for them soon, and one that ends there (a circle of 20,000 vertices
+// labelled after seven cells) has lost at most their making.
+constexpr double kRepaid = 0.5;
 
 // A contiguous buffer of an array, held while the handle lives.
 class View {
@@ -121,7 +122,7 @@ Ref head(PyObject* arr, size_t n) {
 // The first n values of a result array as doubles: float64 read in place,
 // anything else by the interpreter's float().
 void read_doubles(PyObject* values, size_t n, double* out) {
-    {
+    if (PyObject_CheckBuffer(values)) {
         View v(values, PyBUF_C_CONTIGUOUS | PyBUF_FORMAT);
         if (v.holds(n, sizeof(double), "d")) {
             std::memcpy(out, v.data(), n * sizeof(double));
@@ -134,7 +135,7 @@ void read_doubles(PyObject* values, size_t n, double* out) {
 // The first n values of a result array as truth values: numpy booleans read
 // in place, anything else by its truth.
 void read_truths(PyObject* values, size_t n, char* out) {
-    {
+    if (PyObject_CheckBuffer(values)) {
         View v(values, PyBUF_C_CONTIGUOUS | PyBUF_FORMAT);
         if (v.holds(n, 1, "?")) {
             const unsigned char* b = static_cast<const unsigned char*>(v.data());
