@@ -10,10 +10,17 @@ Then thin polygons (an arc 5e-5 wide of 2,003 vertices, a ring 1e-6 wide of
 1,000 vertices a side, a river 1e-4 wide of some 13,500 vertices, a zig-zag
 band 1e-6 wide of 4,003 vertices), each against shapely's
 maximum_inscribed_circle of the same polygon.  Then the shapes whose search
-makes many cells, each cell asking for a distance to every ring: in metres,
-a river 20 m wide winding 27 km over 10 km and a sliver 100,000 by 1, and a
-square 30 across with 1,000 holes, each against polylabel to the same
-tolerance 1.0 and maximum_inscribed_circle.
+makes many cells, each cell measured through the prepared polygon and an
+index of the outline: in metres, a river 20 m wide winding 27 km over 10 km
+and one winding 90 km, a sliver 100,000 by 1, a square 30 across with 1,000
+holes and a band along a spiral of 30 turns, each against polylabel to the
+same tolerance 1.0 (on the ready geometry, and with the geometry made from
+the same lists first, as a caller holding them would) and
+maximum_inscribed_circle.  Then what a cell costs: a rectangle 1,000 by
+100 km in metres (400,012 cells, all but 12 made by splits) against four
+searches of the sliver 100,000 by 1 (400,008 cells, all but 8 in first
+grids), both of 5 vertices; and the rectangle and the sliver with their
+edges cut by 1,000 vertices each against the same outlines of 5.
 
 check: 1,000 lines with every check (default mask) against the shapely work
 it cannot avoid, done directly on ready geometries: one union_all per line
@@ -37,8 +44,8 @@ from models.orbalt import Topology
 from timer import FLOOR, REPEAT, compare
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests"))
-from thin_polygons import (holed_square, river, sliver, thin_annulus, thin_arc,  # noqa: E402
-                           zigzag)  # (the tests' shapes)
+from thin_polygons import (densified, holed_square, river, sliver, spiral,  # noqa: E402
+                           thin_annulus, thin_arc, zigzag)  # (the tests' shapes)
 
 COUNT = 1000
 
@@ -92,8 +99,28 @@ def compare_thin(name, rings, tolerance=None, repeat=REPEAT):
 
     peers = [("maximum_inscribed_circle", circle_one)]
     if tolerance is not None:
+        def made_and_labelled():
+            polylabel(shapely.geometry.shape({"type": "Polygon", "coordinates": rings}), tolerance)
+
         peers.append((f"polylabel {tolerance}", lambda: polylabel(ready, tolerance)))
+        peers.append((f"shape + polylabel {tolerance}", made_and_labelled))
     compare(name, build_one, build_floor, peers, repeat=repeat)
+
+
+def compare_outlines(name, rings, peer_name, peer_rings, peer_times=1, repeat=3):
+    """Topology.build on one polygon beside Topology.build on another,
+    `peer_times` times over."""
+    def build_one():
+        Topology.build([[list(v) for v in r] for r in rings])
+
+    def build_peer():
+        for _ in range(peer_times):
+            Topology.build([[list(v) for v in r] for r in peer_rings])
+
+    def build_floor():
+        FLOOR([[list(v) for v in r] for r in rings])
+
+    compare(name, build_one, build_floor, [(peer_name, build_peer)], repeat=repeat)
 
 
 def lines(rng):
@@ -141,6 +168,20 @@ def main():
     compare_thin("build, sliver 100,000 x 1, 2,003 vertices", sliver(100000.0, 1.0, 1000), 1.0,
                  repeat=3)
     compare_thin("build, square 30 across, 1,000 holes", holed_square(30.0, 40, 25), 1.0, repeat=3)
+    band = river(33333.0, 20.0, 3654, start=(0.0, 0.0), meander=3333.0)
+    compare_thin(f"build, river 89 km x 20 m in metres, {len(band[0]):,} vertices", band, 1.0,
+                 repeat=3)
+    band = spiral(30, 20.0, 6000)
+    compare_thin(f"build, spiral band of 30 turns, {len(band[0]):,} vertices", band, 1.0, repeat=3)
+
+    rectangle = [[[0.0, 0.0], [1e6, 0.0], [1e6, 1e5], [0.0, 1e5], [0.0, 0.0]]]
+    long_sliver = sliver(100000.0, 1.0, 1)
+    compare_outlines("build, rectangle 1,000 x 100 km, 5 vertices: 400,012 cells",
+                     rectangle, "sliver 100,000 x 1 four times: 400,008", long_sliver, 4)
+    compare_outlines("build, rectangle 1,000 x 100 km, edges cut 1,000 times",
+                     densified(rectangle, 1000), "the same with 5 vertices", rectangle)
+    compare_outlines("build, sliver 100,000 x 1, edges cut 1,000 times",
+                     densified(long_sliver, 1000), "the same with 5 vertices", long_sliver)
 
     paths = lines(rng)
     ready_lines = [shapely.LineString(p) for p in paths]

@@ -9,13 +9,15 @@ import heapq
 import math
 import random
 
+import numpy
 import pytest
 import shapely
 import shapely.geometry
 from shapely.ops import polylabel
 
 from measure_support import square
-from thin_polygons import river, thin_annulus, thin_arc
+from thin_polygons import (comb, densified, holed_square, random_polygons, river, sliver, spiral,
+                           thin_annulus, thin_arc)
 from hostile_support import run_call, run_case
 from models.orbalt import Topology
 
@@ -49,7 +51,11 @@ def contained(polygon, point):
     return polygon.contains(point)
 
 
-def model_label(rings, inside_always=False, tolerance=1.0, inside_of=contained):
+def model_label(rings, inside_always=False, tolerance=1.0, inside_of=contained, batches=None):
+    """The label of the search, measuring one cell at a time.  `batches`,
+    when given, receives the centres of the cells the search makes together:
+    the two seeds, the covering grid, then the quarters of each split."""
+    batches = [] if batches is None else batches
     if inside_always:
         inside_of = lambda polygon, point: True  # noqa: E731
     polygon = shapely.geometry.shape({"type": "Polygon", "coordinates": rings})
@@ -61,15 +67,20 @@ def model_label(rings, inside_always=False, tolerance=1.0, inside_of=contained):
     x, y = polygon.centroid.coords[0]
     best = ModelCell(x, y, 0, polygon, inside_of)
     box = ModelCell(west + width / 2, south + height / 2, 0, polygon, inside_of)
+    batches.append([(best.x, best.y), (box.x, box.y)])
     if box.distance > best.distance:
         best = box
+    grid = []
     x = west
     while x < east:
         y = south
         while y < north:
             heapq.heappush(queue, ModelCell(x + h, y + h, h, polygon, inside_of))
+            grid.append((x + h, y + h))
             y += size
         x += size
+    if grid:
+        batches.append(grid)
     while queue:
         cell = heapq.heappop(queue)
         if cell.distance > best.distance:
@@ -77,8 +88,10 @@ def model_label(rings, inside_always=False, tolerance=1.0, inside_of=contained):
         if cell.max_distance - best.distance <= tolerance:
             continue
         q = cell.h / 2.0
+        batches.append([])
         for dx, dy in ((-q, -q), (q, -q), (-q, q), (q, q)):
             heapq.heappush(queue, ModelCell(cell.x + dx, cell.y + dy, q, polygon, inside_of))
+            batches[-1].append((cell.x + dx, cell.y + dy))
     xs, ys = best.centroid.xy
     return {"x": xs[0], "y": ys[0]}
 
@@ -106,6 +119,67 @@ def test_label_point_follows_the_search_exactly(name):
     rings = SHAPES[name]
     result = Topology.build([[list(map(float, v)) for v in r] for r in rings])
     assert result["centroid"] == model_label(rings)
+
+
+# Shapes of hundreds of vertices or holes whose search makes hundreds of
+# cells: measured through the prepared polygon and the index of the outline
+# once those are worth making.
+MEASURED_FAST = {
+    "rectangle 60 x 20, edges cut 200 times": lambda: densified(
+        [[[0.0, 0.0], [60.0, 0.0], [60.0, 20.0], [0.0, 20.0], [0.0, 0.0]]], 200),
+    "square with three holes, edges cut 25 times": lambda: densified(
+        [square(0, 0, 40), square(5, 5, 10), square(25, 5, 8), square(10, 27, 6)], 25),
+    "C shape, edges cut 20 times": lambda: densified(SHAPES["C shape"], 20),
+    "square 12 across, 100 holes": lambda: holed_square(12.0, 10, 10),
+    "comb, edges cut 10 times": lambda: densified(comb(200.0, 30.0, 5, 10.0, 20.0), 10),
+    "bow-tie, edges cut 50 times": lambda: densified(
+        [[[0.0, 0.0], [60.0, 30.0], [60.0, 0.0], [0.0, 30.0], [0.0, 0.0]]], 50),
+}
+
+
+@pytest.mark.parametrize("name", MEASURED_FAST)
+def test_label_point_follows_the_search_exactly_through_the_index(name):
+    rings = MEASURED_FAST[name]()
+    assert Topology.build(copy.deepcopy(rings))["centroid"] == model_label(rings)
+
+
+def keyword_calls(real, asked):
+    """shapely's function `real`, recording the calls that pass their
+    arguments by keyword (shapely's own calls pass them by position)."""
+    def function(*args, **kwargs):
+        if not args:
+            asked.append(kwargs)
+        return real(*args, **kwargs)
+    return function
+
+
+def centres_of(points):
+    points = points if isinstance(points, numpy.ndarray) else [points]
+    return [p.coords[0] for p in points]
+
+
+@pytest.mark.parametrize("name", ["C shape, edges cut 20 times", "square with three holes, edges cut 25 times"])
+def test_functions_a_host_replaced_measure_the_cells_of_the_search_and_no_others(monkeypatch, name):
+    # Replaced module functions are called with keywords, once per batch of
+    # cells made together, the distance ring by ring, exterior first; no
+    # cell is measured ahead of its split.
+    rings = MEASURED_FAST[name]()
+    polygon = shapely.geometry.shape({"type": "Polygon", "coordinates": rings})
+    batches = []
+    expected = model_label(rings, batches=batches)
+    made, contained_, measured = [], [], []
+    monkeypatch.setattr(shapely, "points", keyword_calls(shapely.points, made))
+    monkeypatch.setattr(shapely, "contains", keyword_calls(shapely.contains, contained_))
+    monkeypatch.setattr(shapely, "distance", keyword_calls(shapely.distance, measured))
+    assert Topology.build(copy.deepcopy(rings))["centroid"] == expected
+    assert [[tuple(c) for c in call["coords"]] for call in made] == batches
+    assert [centres_of(call["b"]) for call in contained_] == batches
+    rings_asked = [call["b"] for call in measured]
+    per_batch = 1 + len(polygon.interiors)
+    assert len(rings_asked) == per_batch * len(batches)
+    for k in range(0, len(rings_asked), per_batch):
+        assert all(r.equals(e) for r, e in zip(rings_asked[k:k + per_batch],
+                                               [polygon.exterior] + list(polygon.interiors)))
 
 
 @pytest.mark.parametrize("name", ["C shape", "L shape", "star", "square with hole",
@@ -425,6 +499,139 @@ def test_polygon_summary_keys_and_values():
 def test_polygon_measures_count_the_holes():
     result = Topology.build(SHAPES["square with hole"])
     assert (result["perimeter"], result["area"]) == (240.0, 1200.0)
+
+
+# --- labels of the searches that make many cells, as they were --------------
+
+def shifted(rings, dx, dy):
+    return [[[x + dx, y + dy] for x, y in r] for r in rings]
+
+
+def box_ring_at(w, s, e, n):
+    return [[w, s], [e, s], [e, n], [w, n], [w, s]]
+
+
+# Polygons whose search measures hundreds to 400,000 cells: in metres and in
+# degrees, valid and invalid (crossing, self-touching, holes overlapping or
+# outside the shell), thin and holed, their edges cut by vertices on them;
+# then seeded random polygons.  Their labels were recorded before the
+# measuring of cells went through the prepared polygon and the index of the
+# outline, and must not move by a bit.
+MANY_CELLS = {
+    "sliver 100,000 x 1, 2,003 vertices": lambda: sliver(100000.0, 1.0, 1000),
+    "sliver 100,000 x 1, edges cut 1,000 times": lambda: densified(sliver(100000.0, 1.0, 1), 1000),
+    "river 27 km x 20 m": lambda: river(10000.0, 20.0, 1500, start=(0.0, 0.0), meander=1000.0),
+    "river in degrees, edges cut 3 times": lambda: densified(river(0.5, 1e-4, 300), 3),
+    "square 30 across, 1,000 holes": lambda: holed_square(30.0, 40, 25),
+    "square 3,000 m across, 200 holes": lambda: [[[x * 100, y * 100] for x, y in r]
+                                                  for r in holed_square(30.0, 20, 10)],
+    "comb in metres": lambda: comb(20000.0, 3000.0, 40, 100.0, 400.0),
+    "comb in degrees": lambda: shifted(comb(20.0, 3.0, 40, 0.1, 0.4), 100.0, 30.0),
+    "spiral band, 6 turns": lambda: spiral(6, 20.0, 1200),
+    "rectangle 20 x 2 km, edges cut 500 times": lambda: densified(
+        [box_ring_at(500000.0, 4400000.0, 520000.0, 4402000.0)], 500),
+    "square 100 m with a hole, edges cut 7 times": lambda: densified(
+        [box_ring_at(0.0, 0.0, 100.0, 100.0), box_ring_at(25.0, 25.0, 50.0, 50.0)], 7),
+    "regular 360-gon, 1 km": lambda: [[[1000 * math.cos(math.radians(k)), 1000 * math.sin(math.radians(k))]
+                                       for k in range(361)]],
+    "bow-tie in metres, edges cut 100 times": lambda: densified(
+        [[[0.0, 0.0], [2000.0, 1000.0], [2000.0, 0.0], [0.0, 1000.0], [0.0, 0.0]]], 100),
+    "self-touching ring in metres": lambda: densified(
+        [[[0.0, 0.0], [1000.0, 0.0], [1000.0, 1000.0], [500.0, 0.0], [0.0, 1000.0], [0.0, 0.0]]], 40),
+    "overlapping holes in metres": lambda: densified(
+        [box_ring_at(0.0, 0.0, 500.0, 500.0), box_ring_at(100.0, 100.0, 300.0, 300.0),
+         box_ring_at(200.0, 200.0, 400.0, 400.0)], 50),
+    "hole outside the shell": lambda: densified(
+        [box_ring_at(0.0, 0.0, 500.0, 500.0), box_ring_at(600.0, 0.0, 900.0, 300.0)], 50),
+    "hole touching the shell": lambda: densified(
+        [box_ring_at(0.0, 0.0, 500.0, 500.0), [[0.0, 0.0], [200.0, 100.0], [100.0, 200.0], [0.0, 0.0]]], 40),
+    "arc 5e-5 wide, 2,003 vertices": lambda: thin_arc(0.5, 0.49995, 1000),
+}
+for _name, _seed, _origin, _scale, _holes, _star in [
+        ("degrees, star-shaped, holes", 2, (-73.0, 41.0), 10.0, True, True),
+        ("degrees, self-crossing", 3, (10.0, -30.0), 10.0, False, False),
+        ("metres, star-shaped", 5, (500000.0, 4400000.0), 5000.0, False, True),
+        ("metres, star-shaped, holes", 6, (300000.0, 3000000.0), 5000.0, True, True),
+        ("metres, self-crossing, holes", 8, (990000.0, 5e6), 3000.0, True, False),
+        ("feet, star-shaped", 12, (1e6, 2e5), 30000.0, False, True)]:
+    for _i, _rings in enumerate(random_polygons(_seed, 4, _scale, _origin, _holes, _star)):
+        MANY_CELLS[f"random in {_name} {_i}"] = lambda r=_rings: r
+        MANY_CELLS[f"random in {_name} {_i}, edges cut 9 times"] = lambda r=_rings: densified(r, 9)
+
+MANY_CELLS_LABELS = {
+    'sliver 100,000 x 1, 2,003 vertices': ('0x1.86a0000000000p+15', '0x1.0000000000000p-1'),
+    'sliver 100,000 x 1, edges cut 1,000 times': ('0x1.86a0000000000p+15', '0x1.0000000000000p-1'),
+    'river 27 km x 20 m': ('0x1.1d5f1cae9f150p+12', '-0x1.291f7dbfa0d1dp+9'),
+    'river in degrees, edges cut 3 times': ('0x1.d047c0954dcf0p+6', '0x1.3f33333333333p+5'),
+    'square 30 across, 1,000 holes': ('0x1.4a00000000000p+3', '0x1.e000000000000p-1'),
+    'square 3,000 m across, 200 holes': ('0x1.a728200000000p+9', '0x1.62d0080000000p+11'),
+    'comb in metres': ('0x1.4cd12c0000000p+13', '0x1.fc4d000000000p+7'),
+    'comb in degrees': ('0x1.a080000000000p+6', '0x1.e600000000000p+4'),
+    'spiral band, 6 turns': ('0x1.4d0ec01e61f20p+8', '-0x1.a0acb6b5b4762p+7'),
+    'rectangle 20 x 2 km, edges cut 500 times': ('0x1.f20c000000000p+18', '0x1.0c9da00000000p+22'),
+    'square 100 m with a hole, edges cut 7 times': ('0x1.1ad0000000000p+6', '0x1.1ad0000000000p+6'),
+    'regular 360-gon, 1 km': ('0x0.0p+0', '0x0.0p+0'),
+    'bow-tie in metres, edges cut 100 times': ('0x1.3515000000000p+8', '0x1.f383000000000p+8'),
+    'self-touching ring in metres': ('0x1.7dd6000000000p+7', '0x1.7dd6000000000p+7'),
+    'overlapping holes in metres': ('0x1.9064000000000p+6', '0x1.8fe7000000000p+8'),
+    'hole outside the shell': ('0x1.f400000000000p+7', '0x1.f400000000000p+7'),
+    'hole touching the shell': ('0x1.26ec000000000p+8', '0x1.26ec000000000p+8'),
+    'arc 5e-5 wide, 2,003 vertices': ('-0x1.fff83948d1c24p-2', '-0x1.904b4b66e52f2p-10'),
+    'random in degrees, star-shaped, holes 0': ('-0x1.fd4a7ea912d25p+5', '0x1.01c87c9918b46p+5'),
+    'random in degrees, star-shaped, holes 0, edges cut 9 times': ('-0x1.fd4a7ea912d25p+5', '0x1.01c87c9918b46p+5'),
+    'random in degrees, star-shaped, holes 1': ('-0x1.23346bcb73f63p+6', '0x1.97d0c7d0f14eap+5'),
+    'random in degrees, star-shaped, holes 1, edges cut 9 times': ('-0x1.23346bcb73f58p+6', '0x1.97d0c7d0f14f4p+5'),
+    'random in degrees, star-shaped, holes 2': ('-0x1.3846dbb532b00p+6', '0x1.6a33dba5c91d4p+5'),
+    'random in degrees, star-shaped, holes 2, edges cut 9 times': ('-0x1.3846dbb532b00p+6', '0x1.6a33dba5c91d4p+5'),
+    'random in degrees, star-shaped, holes 3': ('-0x1.1964ca45a0f45p+6', '0x1.825e3a92e83e6p+5'),
+    'random in degrees, star-shaped, holes 3, edges cut 9 times': ('-0x1.1964ca45a0f45p+6', '0x1.825e3a92e83e6p+5'),
+    'random in degrees, self-crossing 0': ('0x1.5a60ec4a9254ap+3', '-0x1.0445aecb23783p+5'),
+    'random in degrees, self-crossing 0, edges cut 9 times': ('0x1.5a60ec4a9254ap+3', '-0x1.0445aecb23783p+5'),
+    'random in degrees, self-crossing 1': ('0x1.882c2f59a170ep+1', '-0x1.10b7cfd704376p+5'),
+    'random in degrees, self-crossing 1, edges cut 9 times': ('0x1.882c2f59a170ap+1', '-0x1.10b7cfd704370p+5'),
+    'random in degrees, self-crossing 2': ('0x1.972d3d0d47cebp+2', '-0x1.0493ffed92fc7p+5'),
+    'random in degrees, self-crossing 2, edges cut 9 times': ('0x1.972d3d0d47ce7p+2', '-0x1.0493ffed92fc8p+5'),
+    'random in degrees, self-crossing 3': ('0x1.0878000f3bd91p+3', '-0x1.20130954caf9cp+5'),
+    'random in degrees, self-crossing 3, edges cut 9 times': ('0x1.0878000f3bd91p+3', '-0x1.20130954caf9cp+5'),
+    'random in metres, star-shaped 0': ('0x1.ea9ef6dc3a408p+18', '0x1.0cbbca9244626p+22'),
+    'random in metres, star-shaped 0, edges cut 9 times': ('0x1.ea9ef6dc3a408p+18', '0x1.0cbbca9244626p+22'),
+    'random in metres, star-shaped 1': ('0x1.ec914a64e374fp+18', '0x1.0c9f55026f9acp+22'),
+    'random in metres, star-shaped 1, edges cut 9 times': ('0x1.ec914a64e374fp+18', '0x1.0c9f55026f9acp+22'),
+    'random in metres, star-shaped 2': ('0x1.e3eed70db7f5dp+18', '0x1.0c54ebddc553cp+22'),
+    'random in metres, star-shaped 2, edges cut 9 times': ('0x1.e3eed70db7f5dp+18', '0x1.0c54ebddc553cp+22'),
+    'random in metres, star-shaped 3': ('0x1.e5d1fbd83f8d7p+18', '0x1.0c8c2b293e8d2p+22'),
+    'random in metres, star-shaped 3, edges cut 9 times': ('0x1.e5d1fbd83f8d7p+18', '0x1.0c8c2b293e8d2p+22'),
+    'random in metres, star-shaped, holes 0': ('0x1.280a00f813551p+18', '0x1.6e3caec901edbp+21'),
+    'random in metres, star-shaped, holes 0, edges cut 9 times': ('0x1.280a00f813551p+18', '0x1.6e3caec901edbp+21'),
+    'random in metres, star-shaped, holes 1': ('0x1.29d91af112203p+18', '0x1.6daaa517aa799p+21'),
+    'random in metres, star-shaped, holes 1, edges cut 9 times': ('0x1.29d91af112203p+18', '0x1.6daaa517aa799p+21'),
+    'random in metres, star-shaped, holes 2': ('0x1.270921a8fdcb0p+18', '0x1.6dad9c9d6f65bp+21'),
+    'random in metres, star-shaped, holes 2, edges cut 9 times': ('0x1.270921a8fdcb0p+18', '0x1.6dad9c9d6f65bp+21'),
+    'random in metres, star-shaped, holes 3': ('0x1.2078a5b264350p+18', '0x1.6e86d984a045cp+21'),
+    'random in metres, star-shaped, holes 3, edges cut 9 times': ('0x1.2078a5b264350p+18', '0x1.6e86d984a045cp+21'),
+    'random in metres, self-crossing, holes 0': ('0x1.e4be867657a45p+19', '0x1.3109dc0258db2p+22'),
+    'random in metres, self-crossing, holes 0, edges cut 9 times': ('0x1.e4be867657a45p+19', '0x1.3109dc0258db2p+22'),
+    'random in metres, self-crossing, holes 1': ('0x1.e3465bd85271bp+19', '0x1.3152c3421fcc0p+22'),
+    'random in metres, self-crossing, holes 1, edges cut 9 times': ('0x1.e3465bd85271bp+19', '0x1.3152c3421fcc0p+22'),
+    'random in metres, self-crossing, holes 2': ('0x1.e40e809fd0a7cp+19', '0x1.31273e50d53e9p+22'),
+    'random in metres, self-crossing, holes 2, edges cut 9 times': ('0x1.e40e809fd0a7cp+19', '0x1.31273e50d53e9p+22'),
+    'random in metres, self-crossing, holes 3': ('0x1.e2b8c7f1168afp+19', '0x1.3108447966131p+22'),
+    'random in metres, self-crossing, holes 3, edges cut 9 times': ('0x1.e2b8c7f1168afp+19', '0x1.3108447966131p+22'),
+    'random in feet, star-shaped 0': ('0x1.eccc1d0d3f4c0p+19', '0x1.9a11fc08e7010p+17'),
+    'random in feet, star-shaped 0, edges cut 9 times': ('0x1.eccc1d0d3f4c0p+19', '0x1.9a11fc08e7010p+17'),
+    'random in feet, star-shaped 1': ('0x1.eb7152de26116p+19', '0x1.9a3bbc7ac4379p+17'),
+    'random in feet, star-shaped 1, edges cut 9 times': ('0x1.eb7152de26116p+19', '0x1.9a3bbc7ac4379p+17'),
+    'random in feet, star-shaped 2': ('0x1.e47c0d56579f3p+19', '0x1.a1eb399928281p+17'),
+    'random in feet, star-shaped 2, edges cut 9 times': ('0x1.e47c0d56579f3p+19', '0x1.a1eb399928281p+17'),
+    'random in feet, star-shaped 3': ('0x1.dab9af8a87549p+19', '0x1.abe56f5ee8ebbp+17'),
+    'random in feet, star-shaped 3, edges cut 9 times': ('0x1.dab9af8a87549p+19', '0x1.abe56f5ee8ebbp+17'),
+}
+
+
+@pytest.mark.parametrize("name", MANY_CELLS)
+def test_labels_of_searches_of_many_cells_are_as_they_were(name):
+    label = Topology.build(MANY_CELLS[name]())["centroid"]
+    assert (label["x"].hex(), label["y"].hex()) == MANY_CELLS_LABELS[name]
 
 
 # --- the other types -------------------------------------------------------------

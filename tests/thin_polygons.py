@@ -1,9 +1,11 @@
 """Thin polygons whose label search ends outside them: an arc with a gap,
 a ring round a hole, a river (a meandering line buffered to a narrow band),
-a zig-zag band; and the shapes whose search makes many cells: a long
-sliver, a square with many holes.  The label tests and the bench share
-them."""
+a zig-zag band; the shapes whose search makes many cells: a long sliver, a
+square with many holes, a comb, a spiral band; rings cut by vertices on
+their edges; and seeded random polygons.  The label tests and the bench
+share them."""
 import math
+import random
 
 import shapely
 
@@ -61,3 +63,70 @@ def holed_square(side, columns, rows):
             x, y = side * (0.01 + 0.98 * i / columns), side * (0.01 + 0.98 * j / rows)
             holes.append([[x, y], [x, y + hole], [x + hole, y + hole], [x + hole, y], [x, y]])
     return [[[0.0, 0.0], [side, 0.0], [side, side], [0.0, side], [0.0, 0.0]]] + holes
+
+
+def comb(width, height, teeth, tooth, gap):
+    """A comb: a spine `height` / 10 tall along the south of a box `width`
+    wide, with `teeth` teeth `tooth` wide standing `height` tall, `gap`
+    apart, from the west."""
+    spine = height / 10
+    ring = [[0.0, 0.0], [width, 0.0], [width, spine]]
+    x = width
+    for _ in range(teeth):
+        ring += [[x, height], [x - tooth, height], [x - tooth, spine]]
+        x -= tooth + gap
+    ring += [[0.0, spine], [0.0, 0.0]]
+    return [ring]
+
+
+def spiral(turns, width, n, pitch=None):
+    """A band `width` wide along an Archimedean spiral of `turns` turns, its
+    centre line of n + 1 vertices, the turns `pitch` apart (4 widths by
+    default)."""
+    pitch = 4 * width if pitch is None else pitch
+    line = [(pitch * t * math.cos(2 * math.pi * t), pitch * t * math.sin(2 * math.pi * t))
+            for t in (0.5 + turns * k / n for k in range(n + 1))]
+    band = shapely.LineString(line).buffer(width / 2, quad_segs=2)
+    return [list(map(list, band.exterior.coords))]
+
+
+def densified(rings, steps):
+    """The rings with every edge cut into `steps` pieces by vertices on it
+    (exactly on an edge parallel to an axis, within rounding otherwise)."""
+    out = []
+    for ring in rings:
+        cut = []
+        for (x1, y1), (x2, y2) in zip(ring, ring[1:]):
+            cut += [[x1 + (x2 - x1) * k / steps, y1 + (y2 - y1) * k / steps] for k in range(steps)]
+        out.append(cut + [list(ring[-1])])
+    return out
+
+
+def random_polygons(seed, count, scale, origin, holes=False, star=True):
+    """`count` polygons about `origin`, from `scale` / 100 to `scale` across:
+    star-shaped rings of 3 to 40 vertices (valid), or with `star` false
+    rings of vertices at random in their box (mostly self-crossing), each
+    with up to three holes when `holes` (random squares, not always inside
+    or apart)."""
+    rng = random.Random(seed)
+    out = []
+    for _ in range(count):
+        size = scale * 10 ** rng.uniform(-2, 0)
+        cx = origin[0] + rng.uniform(-1, 1) * scale
+        cy = origin[1] + rng.uniform(-1, 1) * scale
+        n = rng.randint(3, 40)
+        if star:
+            angles = sorted(rng.uniform(0, 2 * math.pi) for _ in range(n))
+            shell = [[cx + size / 2 * rng.uniform(0.2, 1) * math.cos(a),
+                      cy + size / 2 * rng.uniform(0.2, 1) * math.sin(a)] for a in angles]
+        else:
+            shell = [[cx + rng.uniform(-1, 1) * size / 2, cy + rng.uniform(-1, 1) * size / 2]
+                     for _ in range(n)]
+        rings = [shell + [list(shell[0])]]
+        for _ in range(rng.randint(1, 3) if holes else 0):
+            s = size * rng.uniform(0.02, 0.2)
+            x = cx + rng.uniform(-0.4, 0.4) * size
+            y = cy + rng.uniform(-0.4, 0.4) * size
+            rings.append([[x, y], [x, y + s], [x + s, y + s], [x + s, y], [x, y]])
+        out.append(rings)
+    return out

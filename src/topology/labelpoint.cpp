@@ -2,11 +2,13 @@
 // (holes counting as outline), by a best-first search over square cells.
 //
 // Every cell centre asks shapely two things: whether the polygon contains
-// it and how far it lies from each ring; the cells made together (the
-// seeds, the covering grid, the quarters of a split) ask together.  A cell whose centre is d from the
-// outline holds no point farther than d + h*sqrt(2) (h: half its side), so
-// cells are popped by that bound, largest first, and split into quarters
-// while the bound beats the best centre found by more than the tolerance.
+// it and how far it lies from the outline (cell_measure.cpp); the cells made
+// together (the seeds, the covering grid, the quarters of a split, with the
+// quarters of the cells likely to be split next) ask together.  A cell whose
+// centre is d from the outline holds no point farther than d + h*sqrt(2)
+// (h: half its side), so cells are popped by that bound, largest first, and
+// split into quarters while the bound beats the best centre found by more
+// than the tolerance.
 //
 // The queue reproduces the interpreter's heapq (push and pop on a list with
 // the same sift steps), with `a < b` meaning a's bound is the larger: cells
@@ -24,15 +26,15 @@
 // index of the outline, and starts from an interior point, so its centre
 // lies inside, as deep as that circle.  It costs milliseconds on most
 // polygons of thousands of vertices (but most of a second on a band 1e-6
-// wide zig-zagging over 4,000), where refining our own cells (one
-// containment test and one distance per ring for every cell, without an
-// index) costs seconds on thin ones.  A search that ends with its
-// best centre inside keeps its label to the last bit.
+// wide zig-zagging over 4,000).  A search that ends with its best centre
+// inside keeps its label to the last bit.
 #include "topology/labelpoint.h"
 
+#include "topology/cell_measure.h"
 #include "topology/pyobjects.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <utility>
 #include <vector>
@@ -44,18 +46,6 @@ namespace {
 // The most squares the covering grid may hold: a polygon 100,000 times
 // longer than wide, searched in about a quarter of a second.
 constexpr double kMaxGridCells = 1e5;
-
-// A failed containment test counts the centre as inside, and a failed
-// inscribed circle leaves the label as it was; only errors are swallowed,
-// so an interrupt (KeyboardInterrupt, SystemExit) still stops the search.
-void swallow_error() {
-    if (!PyErr_ExceptionMatches(PyExc_Exception)) throw PyError{};
-    PyErr_Clear();
-}
-
-// The double nearest to sqrt(2): no point of a square lies farther than
-// h * sqrt(2) from its centre.
-constexpr double kSqrt2 = 1.4142135623730951;
 
 // A tolerance that is not positive never lets a cell drop for being close
 // enough, so the search could split forever (a rectangle's pole lies on a
@@ -69,140 +59,93 @@ constexpr long kUntoleratedSplits = 10000;
 // second of search).
 constexpr long kToleratedSplits = 100000;
 
-// The shapely polygon and the shapely functions every cell asks, read once
-// per search from the shapely module global.
-struct Outline {
-    Ref polygon;
-    Ref exterior;                 // polygon.exterior
-    std::vector<Ref> interiors;   // polygon.interiors, in order
-    Ref points;                   // shapely.points
-    Ref contains;                 // shapely.contains
-    Ref distance;                 // shapely.distance
-};
+// A split measures its quarters together with the quarters of up to this
+// many queued cells that would be split too if popped now, found among the
+// first kLookahead places of the heap (the cells popped next, unless a new
+// quarter comes first).  A round of calls costs about as much as measuring
+// a dozen centres, so measuring ahead cuts the cost of a split to about
+// that of a cell of the first grid; quarters measured for a cell that is
+// later dropped are thrown away, and the search itself (its cells, their
+// order, its label) is the same.
+constexpr size_t kAhead = 7;
+constexpr size_t kLookahead = 15;
 
-struct Cell {
-    double x = 0.0, y = 0.0;  // centre
-    double h = 0.0;           // half the side
-    double distance = 0.0;    // signed distance of the centre to the outline
-    double max_distance = 0.0;
-    bool inside = false;      // the centre counts as inside the polygon
-};
-
-// A batch of cells to be measured together: shapely's functions take
-// arrays, and each element of an array is measured by the same GEOS call as
-// a single geometry would be, so the distances are those of one point at a
-// time while the interpreter is crossed a few times per batch, not per cell.
-class Batch {
-public:
-    void add(double x, double y, double h) {
-        Cell c;
-        c.x = x;
-        c.y = y;
-        c.h = h;
-        cells_.push_back(c);
-    }
-    // Measures every cell: the signed distance of its centre and its bound.
-    std::vector<Cell>& measure(const Outline& o);
-
-private:
-    std::vector<Cell> cells_;
-};
-
-Ref as_list(Ref values) { return call_method(values, ORB_STR("tolist"), {}); }
-
-std::vector<Cell>& Batch::measure(const Outline& o) {
-    const Py_ssize_t n = static_cast<Py_ssize_t>(cells_.size());
-    if (n == 0) return cells_;
-    Ref centres = Ref::steal(PyList_New(n));
-    for (Py_ssize_t i = 0; i < n; ++i)
-        PyList_SET_ITEM(centres.get(), i,
-                        Ref::steal(Py_BuildValue("[dd]", cells_[i].x, cells_[i].y)).release());
-    Ref points = call(o.points, {centres});
-
-    // Containment, where an error is swallowed and the centre counts as
-    // inside: shapely may refuse to relate a point to an invalid polygon
-    // while its distances are still sound.  When the whole batch fails, each
-    // centre is asked alone so that only the failing ones count as inside.
-    std::vector<char> inside(cells_.size(), 1);
-    Ref all = Ref::steal_or_null(PyObject_CallFunctionObjArgs(o.contains, o.polygon.get(),
-                                                              points.get(), nullptr));
-    if (all) {
-        Ref verdicts = as_list(all);
-        for (Py_ssize_t i = 0; i < n; ++i) {
-            inside[i] = truth(item_at(verdicts, i));
-        }
-    } else {
-        swallow_error();
-        for (Py_ssize_t i = 0; i < n; ++i) {
-            Ref point = item_at(points, i);
-            Ref verdict = Ref::steal_or_null(
-                PyObject_CallFunctionObjArgs(o.contains, o.polygon.get(), point.get(), nullptr));
-            if (!verdict) {
-                swallow_error();
-                continue;
-            }
-            inside[i] = truth(verdict);
-        }
-    }
-
-    // The distance to the exterior ring, then to each hole taken when
-    // strictly nearer.
-    Ref to_exterior = as_list(call(o.distance, {points, o.exterior}));
-    for (Py_ssize_t i = 0; i < n; ++i) cells_[i].distance = to_double(item_at(to_exterior, i));
-    for (const Ref& ring : o.interiors) {
-        Ref to_ring = as_list(call(o.distance, {points, ring}));
-        for (Py_ssize_t i = 0; i < n; ++i) {
-            const double d = to_double(item_at(to_ring, i));
-            if (d < cells_[i].distance) cells_[i].distance = d;
-        }
-    }
-    for (Py_ssize_t i = 0; i < n; ++i) {
-        Cell& c = cells_[i];
-        // distance * 1 or * -1: a centre on the outline gives -0.0.
-        c.inside = inside[i] != 0;
-        if (!c.inside) c.distance = c.distance * -1.0;
-        c.max_distance = c.distance + c.h * kSqrt2;
-    }
-    return cells_;
+Cell make_cell(double x, double y, double h) {
+    Cell c;
+    c.x = x;
+    c.y = y;
+    c.h = h;
+    return c;
 }
 
-// heapq's list heap, ordered by `before` (heapq's `<`).
+// The quarters of a cell, in the order the search pushes them.
+void quarters_of(const Cell& cell, Cell* out) {
+    const double q = cell.h / 2.0;
+    out[0] = make_cell(cell.x - q, cell.y - q, q);
+    out[1] = make_cell(cell.x + q, cell.y - q, q);
+    out[2] = make_cell(cell.x - q, cell.y + q, q);
+    out[3] = make_cell(cell.x + q, cell.y + q, q);
+}
+
+// heapq's list heap, ordered by `before` (heapq's `<`).  The list holds
+// each cell's bound and its place in a pool, so that a sift moves small
+// entries; the order is the bounds' alone, as in heapq.
 class CellQueue {
 public:
     bool empty() const noexcept { return heap_.empty(); }
+    size_t size() const noexcept { return heap_.size(); }
+    // The cell at place i of the heap's list (0: the next to pop).
+    Cell& at(size_t i) noexcept { return pool_[heap_[i].cell]; }
 
-    void push(Cell c) {
-        heap_.push_back(std::move(c));
+    void push(const Cell& c) {
+        uint32_t slot;
+        if (free_.empty()) {
+            slot = static_cast<uint32_t>(pool_.size());
+            pool_.push_back(c);
+        } else {
+            slot = free_.back();
+            free_.pop_back();
+            pool_[slot] = c;
+        }
+        heap_.push_back(Entry{c.max_distance, slot});
         sift_down(0, heap_.size() - 1);
     }
 
     Cell pop() {
-        Cell last = std::move(heap_.back());
+        Entry last = heap_.back();
         heap_.pop_back();
-        if (heap_.empty()) return last;
-        Cell top = std::move(heap_[0]);
-        heap_[0] = std::move(last);
-        sift_up(0);
-        return top;
+        Entry top = last;
+        if (!heap_.empty()) {
+            top = heap_[0];
+            heap_[0] = last;
+            sift_up(0);
+        }
+        free_.push_back(top.cell);
+        return pool_[top.cell];
     }
 
 private:
+    struct Entry {
+        double max_distance;
+        uint32_t cell;  // place in pool_
+    };
+
     // Cell.__lt__: the larger bound comes first.
-    static bool before(const Cell& a, const Cell& b) noexcept {
+    static bool before(const Entry& a, const Entry& b) noexcept {
         return a.max_distance > b.max_distance;
     }
 
     // heapq._siftdown: the item at pos moves up past every parent it is
     // before.
     void sift_down(size_t start, size_t pos) {
-        Cell item = std::move(heap_[pos]);
+        const Entry item = heap_[pos];
         while (pos > start) {
             size_t parent = (pos - 1) >> 1;
             if (!before(item, heap_[parent])) break;
-            heap_[pos] = std::move(heap_[parent]);
+            heap_[pos] = heap_[parent];
             pos = parent;
         }
-        heap_[pos] = std::move(item);
+        heap_[pos] = item;
     }
 
     // heapq._siftup: the smaller child moves up until a leaf is reached (the
@@ -218,10 +161,63 @@ private:
         sift_down(start, pos);
     }
 
-    std::vector<Cell> heap_;
+    std::vector<Entry> heap_;
+    std::vector<Cell> pool_;
+    std::vector<uint32_t> free_;
 };
 
 Ref attr(PyObject* o, const char* name) { return getattr(o, name); }
+
+// Quarters measured ahead of their split, kept until their cell is popped.
+class AheadStore {
+public:
+    int32_t take() {
+        if (!free_.empty()) {
+            const int32_t slot = free_.back();
+            free_.pop_back();
+            return slot;
+        }
+        slots_.emplace_back();
+        return static_cast<int32_t>(slots_.size() - 1);
+    }
+    void give_back(int32_t slot) {
+        if (slot >= 0) free_.push_back(slot);
+    }
+    Cell* quarters(int32_t slot) noexcept { return slots_[static_cast<size_t>(slot)].data(); }
+
+private:
+    std::vector<std::array<Cell, 4>> slots_;
+    std::vector<int32_t> free_;
+};
+
+// The quarters of a popped cell that is split, measured: those measured
+// ahead, or measured now together with the quarters of up to kAhead queued
+// cells that would be split too if popped now.
+void split(const Cell& cell, double best, double slack, CellQueue& queue, CellMeasure& measure,
+           AheadStore& ahead, Cell* out) {
+    if (cell.quarters >= 0) {
+        std::copy_n(ahead.quarters(cell.quarters), 4, out);
+        ahead.give_back(cell.quarters);
+        return;
+    }
+    Cell batch[4 * (1 + kAhead)];
+    int32_t slots[kAhead];
+    size_t n = 4, taken = 0;
+    quarters_of(cell, batch);
+    if (measure.compiled()) {
+        const size_t places = std::min(queue.size(), kLookahead);
+        for (size_t i = 0; i < places && taken < kAhead; ++i) {
+            Cell& next = queue.at(i);
+            if (next.quarters >= 0 || !(next.max_distance - best > slack)) continue;
+            next.quarters = slots[taken++] = ahead.take();
+            quarters_of(next, batch + n);
+            n += 4;
+        }
+    }
+    measure.measure(batch, n);
+    std::copy_n(batch, 4, out);
+    for (size_t k = 0; k < taken; ++k) std::copy_n(batch + 4 + 4 * k, 4, ahead.quarters(slots[k]));
+}
 
 // The centre of shapely's maximum inscribed circle of the polygon, when
 // the polygon contains it: the label of a polygon whose own search ended
@@ -230,11 +226,11 @@ Ref attr(PyObject* o, const char* name) { return getattr(o, name); }
 // without the function) keeps the search's own label, as does a centre the
 // containment test does not hold inside; a containment test that fails
 // counts the centre inside, as it does for every cell.
-bool inscribed_centre(PyObject* shapely, const Outline& o, double& x, double& y) {
+bool inscribed_centre(PyObject* shapely, PyObject* polygon, CellMeasure& measure, double& x,
+                      double& y) {
     double cx, cy;
     try {
-        Ref circle = call(getattr(shapely, "maximum_inscribed_circle"), {},
-                          {{"geometry", o.polygon.get()}});
+        Ref circle = call(getattr(shapely, "maximum_inscribed_circle"), {}, {{"geometry", polygon}});
         Ref xy[2];
         unpack(item_at(getattr(circle, ORB_STR("coords")), 0), xy, 2);
         cx = to_double(xy[0]);
@@ -243,9 +239,9 @@ bool inscribed_centre(PyObject* shapely, const Outline& o, double& x, double& y)
         swallow_error();
         return false;
     }
-    Batch one;
-    one.add(cx, cy, 0.0);
-    if (!one.measure(o)[0].inside) return false;
+    Cell one = make_cell(cx, cy, 0.0);
+    measure.measure(&one, 1);
+    if (!one.inside) return false;
     x = cx;
     y = cy;
     return true;
@@ -279,28 +275,18 @@ Ref polygon_label(PyObject* polygon, bool simplify, double tolerance) {
     }
     const double h = cell_size / 2.0;
 
-    Outline o;
-    o.polygon = shape;
-    o.points = attr(shapely, "points");
-    o.contains = attr(shapely, "contains");
-    o.distance = attr(shapely, "distance");
-
     // First seed: shapely's centroid (IndexError for an empty polygon).
     Ref seed[2];
     unpack(item_at(attr(attr(shape, "centroid"), "coords"), 0), seed, 2);
-    o.exterior = attr(shape, "exterior");
-    Ref interiors = Ref::steal(PySequence_List(attr(shape, "interiors")));
-    for (Py_ssize_t i = 0; i < PyList_GET_SIZE(interiors.get()); ++i)
-        o.interiors.push_back(Ref::borrow(PyList_GET_ITEM(interiors.get(), i)));
+    CellMeasure measure(shapely, shape);
 
     // Second seed: the centre of the bounding box, kept only when strictly
     // better.  Neither seed is queued.
-    Batch seeds;
-    seeds.add(to_double(seed[0]), to_double(seed[1]), 0.0);
-    seeds.add(west + width / 2, south + height / 2, 0.0);
-    std::vector<Cell>& measured = seeds.measure(o);
-    Cell best = measured[0];
-    if (measured[1].distance > best.distance) best = measured[1];
+    Cell seeds[2] = {make_cell(to_double(seed[0]), to_double(seed[1]), 0.0),
+                     make_cell(west + width / 2, south + height / 2, 0.0)};
+    measure.measure(seeds, 2);
+    Cell best = seeds[0];
+    if (seeds[1].distance > best.distance) best = seeds[1];
 
     // The covering grid, column by column from the west, each column from
     // the south, positions advancing by repeated addition.  It is skipped
@@ -309,10 +295,10 @@ Ref polygon_label(PyObject* polygon, bool simplify, double tolerance) {
     // side no longer moves the position: otherwise neither would end.
     CellQueue queue;
     if (cell_size > 0 && std::isfinite(width) && std::isfinite(height)) {
-        Batch grid;
+        std::vector<Cell> grid;
         for (double x = west; x < east;) {
             for (double y = south; y < north;) {
-                grid.add(x + h, y + h, h);
+                grid.push_back(make_cell(x + h, y + h, h));
                 const double next = y + cell_size;
                 if (next == y) break;
                 y = next;
@@ -321,27 +307,27 @@ Ref polygon_label(PyObject* polygon, bool simplify, double tolerance) {
             if (next == x) break;
             x = next;
         }
-        for (Cell& c : grid.measure(o)) queue.push(c);
+        measure.measure(grid.data(), grid.size());
+        for (const Cell& c : grid) queue.push(c);
     }
 
     const bool tolerated = tolerance > 0;
     const double slack = tolerated ? tolerance : 0.0;
     long splits_left = tolerated ? kToleratedSplits : kUntoleratedSplits;
+    AheadStore ahead;
     while (!queue.empty()) {
         Cell cell = queue.pop();
         if (cell.distance > best.distance) best = cell;
         // A bound that does not beat the best centre by more than the
         // tolerance drops the cell; so does a NaN bound, which no split
         // could ever resolve.
-        if (!(cell.max_distance - best.distance > slack)) continue;
-        if (splits_left-- <= 0) continue;
-        const double q = cell.h / 2.0;
-        Batch quarters;
-        quarters.add(cell.x - q, cell.y - q, q);
-        quarters.add(cell.x + q, cell.y - q, q);
-        quarters.add(cell.x - q, cell.y + q, q);
-        quarters.add(cell.x + q, cell.y + q, q);
-        for (Cell& c : quarters.measure(o)) queue.push(c);
+        if (!(cell.max_distance - best.distance > slack) || splits_left-- <= 0) {
+            ahead.give_back(cell.quarters);
+            continue;
+        }
+        Cell quarters[4];
+        split(cell, best.distance, slack, queue, measure, ahead, quarters);
+        for (const Cell& c : quarters) queue.push(c);
     }
 
     // A best centre outside a polygon that has an inside: the label is the
@@ -350,7 +336,7 @@ Ref polygon_label(PyObject* polygon, bool simplify, double tolerance) {
     // cannot relate points to keeps the search's label.
     if (!best.inside && to_double(attr(shape, "area")) > 0) {
         double x, y;
-        if (inscribed_centre(shapely, o, x, y)) {
+        if (inscribed_centre(shapely, shape, measure, x, y)) {
             best.x = x;
             best.y = y;
         }

@@ -1,0 +1,601 @@
+// Measuring the cells of the label search.
+//
+// A cell's centre is measured twice: shapely's containment test of the
+// polygon (a test that fails counts the centre as inside), and its distance
+// to the exterior ring, then to each hole taken when strictly nearer.  The
+// sign of the distance is the containment's.
+//
+// While the module global `shapely` still holds shapely's own functions, the
+// cells are measured by the compiled functions behind them (the wrappers
+// only forward their arguments), on arrays this file fills and reads in
+// place, and two things that depend on the polygon's size are added as soon
+// as their cost is repaid (each only changes how fast a value comes back,
+// never the value):
+//
+// - containment through the prepared polygon.  For a valid polygon a
+//   prepared test and the plain one locate a point the same way (the same
+//   ray-crossing count with exact orientation tests, over an index of the
+//   edges instead of ring by ring), so their verdicts agree; an invalid
+//   polygon (rings that cross or touch themselves, holes outside the shell)
+//   keeps the plain test, where the two may part.
+// - distances through the outline index.  The distance to a ring is the
+//   smallest of the distances to its segments, each measured by one formula
+//   whether the segment stands alone or in its ring; measuring the chunks of
+//   segments the index names, and no others, gives the same smallest
+//   double.  shapely's own nearest-neighbour query of a tree of segments
+//   does not: it prunes subtrees by their boxes, which can skip a segment
+//   whose measured distance lies an ulp under its box distance (found on
+//   densified rectangles), so its distances differ in the last bit.
+//
+// When the host has replaced one of those functions, the module global's
+// functions are called instead, once per batch of cells made together and
+// with keywords, and no cell is measured ahead of need.
+#include "topology/cell_measure.h"
+
+#include "frame/shortcut.h"
+#include "topology/outline_index.h"
+#include "topology/pyobjects.h"
+
+#include <algorithm>
+#include <cstring>
+#include <limits>
+#include <vector>
+
+namespace orb::topology {
+
+namespace {
+
+// Each of these shapely functions only forwards its arguments to the
+// compiled function of the same name (points also passes its default rule
+// for non-finite coordinates, "allow", which no centre needs), so while the
+// module global holds it, the compiled one is called.
+const Shortcut kPoints("points");
+const Shortcut kContains("contains");
+const Shortcut kDistance("distance");
+const Shortcut kExteriorRing("get_exterior_ring");
+const Shortcut kInteriorRing("get_interior_ring");
+const Shortcut kInteriorRings("get_num_interior_rings");
+const Shortcut kCoordinateCount("get_num_coordinates");
+const Shortcut kIsValid("is_valid");
+const Shortcut kPrepare("prepare");
+// These two are called as shapely's own functions (their arguments take
+// more than forwarding); the shortcut only tells that they are.
+const Shortcut kCoordinates("get_coordinates");
+const Shortcut kLineStrings("linestrings");
+
+// Centres measured by one round of calls: bounds the arrays of a long first
+// grid.
+constexpr size_t kBlock = 4096;
+
+// What the steps cost, in nanoseconds, measured with GEOS 3.13 on polygons
+// of 5 to 18,000 vertices and up to 1,000 holes.  They only choose when the
+// prepared test and the index are made, never a value.
+constexpr double kCallCost = 1000;          // a compiled call on a short array
+constexpr double kRingReadCost = 3000;      // reading a hole of the polygon
+constexpr double kRingPointCost = 150;      // a centre's distance to a ring,
+constexpr double kVertexCost = 8;           //   and per vertex of the ring
+constexpr double kIndexPointCost = 800;     // a centre's distance through the index
+constexpr double kIndexVertexCost = 250;    // making the index, per vertex
+constexpr double kRelatePointCost = 400;    // the plain containment test of a centre,
+constexpr double kRelateVertexCost = 3;     //   per vertex of its shell
+constexpr double kRelateRingCost = 2;       //   and per hole
+constexpr double kPreparedPointCost = 100;  // the prepared test of a centre
+constexpr double kPrepareCost = 4500;       // the validity test and preparing,
+constexpr double kPrepareVertexCost = 45;   //   per vertex
+constexpr double kPrepareRingCost = 1500;   //   and per hole
+// The prepared test and the index are each made once the plain way has
+// cost half their making more than they would have: a search that goes on
+// pays for them soon, and one that ends there (a circle of 20,000 vertices
+// labelled after seven cells) has lost at most their making.
+constexpr double kRepaid = 0.5;
+
+// A contiguous buffer of an array, held while the handle lives.
+class View {
+public:
+    View(PyObject* o, int flags) {
+        if (PyObject_GetBuffer(o, &b_, flags) < 0) throw PyError{};
+    }
+    ~View() { PyBuffer_Release(&b_); }
+    View(const View&) = delete;
+    View& operator=(const View&) = delete;
+    // Whether it holds `n` items of `size` bytes whose format is one of
+    // `formats` (a missing format means unsigned bytes).
+    bool holds(size_t n, size_t size, const char* formats) const {
+        const char* f = b_.format ? b_.format : "B";
+        if (f[0] == '=' || f[0] == '@' || f[0] == '<') ++f;
+        return static_cast<size_t>(b_.itemsize) == size && static_cast<size_t>(b_.len) == n * size &&
+               f[0] != '\0' && f[1] == '\0' && std::strchr(formats, f[0]) != nullptr;
+    }
+    void* data() const noexcept { return b_.buf; }
+
+private:
+    Py_buffer b_;
+};
+
+// arr[:n]
+Ref head(PyObject* arr, size_t n) {
+    Ref end = Ref::steal(PyLong_FromSize_t(n));
+    Ref s = Ref::steal(PySlice_New(nullptr, end, nullptr));
+    return Ref::steal(PyObject_GetItem(arr, s));
+}
+
+// The first n values of a result array as doubles: float64 read in place,
+// anything else by the interpreter's float().
+void read_doubles(PyObject* values, size_t n, double* out) {
+    if (PyObject_CheckBuffer(values)) {
+        View v(values, PyBUF_C_CONTIGUOUS | PyBUF_FORMAT);
+        if (v.holds(n, sizeof(double), "d")) {
+            std::memcpy(out, v.data(), n * sizeof(double));
+            return;
+        }
+    }
+    for (size_t i = 0; i < n; ++i) out[i] = to_double(item_at(values, static_cast<Py_ssize_t>(i)));
+}
+
+// The first n values of a result array as truth values: numpy booleans read
+// in place, anything else by its truth.
+void read_truths(PyObject* values, size_t n, char* out) {
+    if (PyObject_CheckBuffer(values)) {
+        View v(values, PyBUF_C_CONTIGUOUS | PyBUF_FORMAT);
+        if (v.holds(n, 1, "?")) {
+            const unsigned char* b = static_cast<const unsigned char*>(v.data());
+            for (size_t i = 0; i < n; ++i) out[i] = b[i] != 0;
+            return;
+        }
+    }
+    for (size_t i = 0; i < n; ++i) out[i] = truth(item_at(values, static_cast<Py_ssize_t>(i)));
+}
+
+Ref as_list(Ref values) { return call_method(values, ORB_STR("tolist"), {}); }
+
+// The sign and bound of a measured cell: distance * 1 or * -1 (a centre on
+// the outline gives -0.0), then the farthest any point of the cell can lie.
+void finish(Cell& c, bool inside, double distance) {
+    constexpr double kSqrt2 = 1.4142135623730951;
+    c.inside = inside;
+    c.distance = inside ? distance : distance * -1.0;
+    c.max_distance = c.distance + c.h * kSqrt2;
+}
+
+}  // namespace
+
+void swallow_error() {
+    if (!PyErr_ExceptionMatches(PyExc_Exception)) throw PyError{};
+    PyErr_Clear();
+}
+
+// --- the module's functions, as the host holds them ---------------------------
+
+struct CellMeasure::Host {
+    Ref polygon;
+    Ref points, contains, distance;  // shapely.points, .contains, .distance
+    Ref exterior;                    // polygon.exterior
+    std::vector<Ref> interiors;      // polygon.interiors, in order
+
+    Host(PyObject* shapely, PyObject* shape) : polygon(Ref::borrow(shape)) {
+        points = getattr(shapely, "points");
+        contains = getattr(shapely, "contains");
+        distance = getattr(shapely, "distance");
+        exterior = getattr(shape, "exterior");
+        Ref rings = Ref::steal(PySequence_List(getattr(shape, "interiors")));
+        for (Py_ssize_t i = 0; i < PyList_GET_SIZE(rings.get()); ++i)
+            interiors.push_back(Ref::borrow(PyList_GET_ITEM(rings.get(), i)));
+    }
+
+    Ref contains_of(PyObject* points_or_point) const {
+        return call(contains, {}, {{"a", polygon.get()}, {"b", points_or_point}});
+    }
+
+    void measure(Cell* cells, size_t count) {
+        const Py_ssize_t n = static_cast<Py_ssize_t>(count);
+        Ref centres = Ref::steal(PyList_New(n));
+        for (Py_ssize_t i = 0; i < n; ++i)
+            PyList_SET_ITEM(centres.get(), i,
+                            Ref::steal(Py_BuildValue("[dd]", cells[i].x, cells[i].y)).release());
+        Ref pts = call(points, {}, {{"coords", centres.get()}});
+
+        // When the whole batch fails, each centre is asked alone so that
+        // only the failing ones count as inside.
+        std::vector<char> inside(count, 1);
+        Ref all;
+        try {
+            all = contains_of(pts);
+        } catch (const PyError&) {
+            swallow_error();
+        }
+        if (all) {
+            Ref verdicts = as_list(all);
+            for (Py_ssize_t i = 0; i < n; ++i) inside[i] = truth(item_at(verdicts, i));
+        } else {
+            for (Py_ssize_t i = 0; i < n; ++i) {
+                try {
+                    inside[i] = truth(contains_of(item_at(pts, i)));
+                } catch (const PyError&) {
+                    swallow_error();
+                }
+            }
+        }
+
+        std::vector<double> d(count);
+        Ref to_exterior = as_list(call(distance, {}, {{"a", pts.get()}, {"b", exterior.get()}}));
+        for (Py_ssize_t i = 0; i < n; ++i) d[i] = to_double(item_at(to_exterior, i));
+        for (const Ref& ring : interiors) {
+            Ref to_ring = as_list(call(distance, {}, {{"a", pts.get()}, {"b", ring.get()}}));
+            for (Py_ssize_t i = 0; i < n; ++i) {
+                const double di = to_double(item_at(to_ring, i));
+                if (di < d[i]) d[i] = di;
+            }
+        }
+        for (size_t i = 0; i < count; ++i) finish(cells[i], inside[i] != 0, d[i]);
+    }
+};
+
+// --- shapely's compiled functions ----------------------------------------------
+
+struct CellMeasure::Compiled {
+    Ref shapely;
+    Ref polygon;
+    // The compiled functions (borrowed: the shortcuts keep them for the
+    // life of the process).
+    PyObject* points;
+    PyObject* contains;
+    PyObject* distance;
+    bool points_take_nan_rule = false;  // shapely 2.1's points(coords, handle_nan)
+    Ref allow;                          // its "allow"
+    Ref numpy;
+
+    // The centres of a block, written in place: float64 (capacity, 2).
+    Ref coords;
+    size_t coords_capacity = 0;
+
+    size_t rounds = 0;  // calls of measure so far
+
+    // The polygon's size, known when shapely's counting functions are its
+    // own; without it neither the index nor the prepared test is made.
+    bool sized = false;
+    size_t vertices = 0, rings = 0;
+
+    // Containment: the plain test until its cost passes that of preparing.
+    bool prepare_decided = false;
+    double containment_spent = 0.0;
+
+    // Distances: ring by ring until their cost passes that of the index.
+    bool rings_read = false;
+    Ref exterior;
+    std::vector<Ref> interiors;
+    bool index_decided = false;
+    double distance_spent = 0.0;
+    std::unique_ptr<OutlineIndex> index;
+    Ref chunks;                    // the index's chunks as shapely lines, in its order
+    Ref pair_points, pair_chunks;  // int64: the (centre, chunk) pairs of a block
+    size_t pair_capacity = 0;
+
+    // Scratch of a block.
+    std::vector<char> inside;
+    std::vector<double> distances, measured;
+    std::vector<uint32_t> found;
+    std::vector<int64_t> pairs_p, pairs_c;
+    std::vector<size_t> ends;
+
+    Compiled(PyObject* shapely_module, PyObject* shape, PyObject* points_fn, PyObject* contains_fn,
+             PyObject* distance_fn)
+        : shapely(Ref::borrow(shapely_module)), polygon(Ref::borrow(shape)), points(points_fn),
+          contains(contains_fn), distance(distance_fn) {
+        points_take_nan_rule = points_inputs(points) == 2;
+        allow = integer(0);
+        numpy = Ref::steal(PyImport_ImportModule("numpy"));
+        PyObject* count = original(kCoordinateCount);
+        PyObject* holes = original(kInteriorRings);
+        if (count && holes) {
+            vertices = as_size(call(count, {shape}));
+            rings = 1 + as_size(call(holes, {shape}));
+            sized = true;
+        }
+    }
+
+    // How many inputs the compiled points function takes: 1 (shapely 2.0),
+    // 2 (2.1, with the rule for non-finite coordinates), 0 when unknown.
+    static Py_ssize_t points_inputs(PyObject* fn) {
+        Ref nin = Ref::steal_or_null(PyObject_GetAttrString(fn, "nin"));
+        const Py_ssize_t n = nin ? PyNumber_AsSsize_t(nin, nullptr) : 0;
+        if (PyErr_Occurred()) swallow_error();
+        return n == 1 || n == 2 ? n : 0;
+    }
+
+    static size_t as_size(PyObject* value) {
+        const Py_ssize_t n = PyNumber_AsSsize_t(value, nullptr);
+        check_error();
+        return n < 0 ? 0 : static_cast<size_t>(n);
+    }
+
+    // The compiled function behind shapely.<name> as read now, or null when
+    // the host replaced it.
+    PyObject* original(const Shortcut& s) {
+        Ref current = Ref::steal_or_null(PyObject_GetAttr(shapely, s.key()));
+        if (!current) {
+            swallow_error();
+            return nullptr;
+        }
+        return s.is_wrapper(current) ? s.target() : nullptr;
+    }
+
+    // numpy.empty(shape, dtype=dtype)
+    Ref empty(PyObject* shape, const char* dtype) {
+        return call(getattr(numpy, "empty"), {shape}, {{"dtype", text(dtype).get()}});
+    }
+    Ref empty(size_t n, const char* dtype) { return empty(integer(static_cast<long long>(n)), dtype); }
+    Ref empty_pairs(size_t n) {
+        Ref shape = Ref::steal(Py_BuildValue("(nn)", static_cast<Py_ssize_t>(n), Py_ssize_t{2}));
+        return empty(shape, "float64");
+    }
+
+    void measure(Cell* cells, size_t n) {
+        for (size_t start = 0; start < n; start += kBlock)
+            measure_block(cells + start, std::min(kBlock, n - start));
+        ++rounds;
+    }
+
+    void measure_block(Cell* cells, size_t n) {
+        if (n > coords_capacity) {
+            coords_capacity = std::min(kBlock, std::max(n, 2 * coords_capacity));
+            coords = empty_pairs(coords_capacity);
+        }
+        {
+            View v(coords, PyBUF_C_CONTIGUOUS | PyBUF_FORMAT | PyBUF_WRITABLE);
+            if (!v.holds(2 * coords_capacity, sizeof(double), "d")) raise(PyExc_TypeError, "float64");
+            double* xy = static_cast<double*>(v.data());
+            for (size_t i = 0; i < n; ++i) {
+                xy[2 * i] = cells[i].x;
+                xy[2 * i + 1] = cells[i].y;
+            }
+        }
+        Ref centres = head(coords, n);
+        Ref pts = points_take_nan_rule ? call(points, {centres, allow}) : call(points, {centres});
+
+        // The seeds, the first round, tell nothing of how long the search
+        // will be (a small polygon in degrees measures a grid cell or two
+        // after them and ends), while their distances ring by ring may
+        // already cost more than the index (a polygon of a thousand holes).
+        if (rounds > 0) plan_containment(n);
+        contain(pts, n);
+        plan_distances(n);
+        distances.resize(n);
+        if (!index || !distances_by_index(cells, pts, n)) distances_by_ring(pts, n);
+        for (size_t i = 0; i < n; ++i) finish(cells[i], inside[i] != 0, distances[i]);
+    }
+
+    // Containment, where an error is swallowed and the centre counts as
+    // inside: shapely may refuse to relate a point to an invalid polygon
+    // while its distances are still sound.  When the whole batch fails, each
+    // centre is asked alone so that only the failing ones count as inside.
+    void contain(PyObject* pts, size_t n) {
+        inside.assign(n, 1);
+        Ref all;
+        try {
+            all = call(contains, {polygon, pts});
+        } catch (const PyError&) {
+            swallow_error();
+        }
+        if (all) {
+            read_truths(all, n, inside.data());
+            return;
+        }
+        for (size_t i = 0; i < n; ++i) {
+            try {
+                inside[i] = truth(call(contains, {polygon, item_at(pts, static_cast<Py_ssize_t>(i))}));
+            } catch (const PyError&) {
+                swallow_error();
+            }
+        }
+    }
+
+    // Prepares the polygon, if it is valid, once the plain test has cost
+    // enough (kRepaid).
+    void plan_containment(size_t n) {
+        if (prepare_decided || !sized) return;
+        const double shell = static_cast<double>(vertices) / rings;
+        const double extra = n * (kRelatePointCost + shell * kRelateVertexCost +
+                                  (rings - 1) * kRelateRingCost - kPreparedPointCost);
+        const double making = kPrepareCost + vertices * kPrepareVertexCost + (rings - 1) * kPrepareRingCost;
+        if (containment_spent + extra <= kRepaid * making) {
+            containment_spent += extra;
+            return;
+        }
+        prepare_decided = true;
+        PyObject* valid = original(kIsValid);
+        PyObject* prepare = original(kPrepare);
+        if (!valid || !prepare) return;
+        try {
+            if (truth(call(valid, {polygon}))) call(prepare, {polygon});
+        } catch (const PyError&) {
+            swallow_error();
+        }
+    }
+
+    // Builds the index once the rings have cost enough (kRepaid).
+    void plan_distances(size_t n) {
+        if (index_decided || !sized) return;
+        const double by_ring = (rings_read ? 0.0 : rings * kRingReadCost) + rings * kCallCost +
+                               n * (rings * kRingPointCost + vertices * kVertexCost);
+        const double by_index = 3 * kCallCost + n * kIndexPointCost;
+        const double making = vertices * kIndexVertexCost + 10 * kCallCost;
+        if (distance_spent + by_ring - by_index <= kRepaid * making) {
+            distance_spent += by_ring - by_index;
+            return;
+        }
+        index_decided = true;
+        try {
+            build_index();
+        } catch (const PyError&) {
+            swallow_error();
+            index.reset();
+        }
+    }
+
+    void build_index() {
+        PyObject* exterior_of = original(kExteriorRing);
+        PyObject* interior_of = original(kInteriorRing);
+        PyObject* count_of = original(kCoordinateCount);
+        Ref coordinates_now = getattr(shapely, "get_coordinates");
+        Ref lines_now = getattr(shapely, "linestrings");
+        if (!exterior_of || !interior_of || !count_of || !kCoordinates.is_wrapper(coordinates_now) ||
+            !kLineStrings.is_wrapper(lines_now))
+            return;
+
+        // The rings, exterior first, with their vertex counts and vertices.
+        Ref ring_array = empty(rings, "object");
+        if (PySequence_SetItem(ring_array, 0, call(exterior_of, {polygon})) < 0) throw PyError{};
+        if (rings > 1) {
+            Ref positions = call(getattr(numpy, "arange"), {integer(static_cast<long long>(rings - 1))},
+                                 {{"dtype", text("intc").get()}});
+            Ref holes = call(interior_of, {polygon, positions});
+            Ref rest = Ref::steal(PySlice_New(integer(1), nullptr, nullptr));
+            if (PyObject_SetItem(ring_array, rest, holes) < 0) throw PyError{};
+        }
+        std::vector<size_t> sizes(rings);
+        {
+            Ref counts = call(count_of, {ring_array});
+            View v(counts, PyBUF_C_CONTIGUOUS | PyBUF_FORMAT);
+            if (!v.holds(rings, sizeof(int), "i")) return;
+            const int* c = static_cast<const int*>(v.data());
+            for (size_t r = 0; r < rings; ++r) sizes[r] = c[r] < 0 ? 0 : static_cast<size_t>(c[r]);
+        }
+        size_t total = 0;
+        for (size_t m : sizes) total += m;
+        Ref xy = call(coordinates_now, {}, {{"geometry", ring_array.get()}});
+        std::unique_ptr<OutlineIndex> built;
+        {
+            View v(xy, PyBUF_C_CONTIGUOUS | PyBUF_FORMAT);
+            if (!v.holds(2 * total, sizeof(double), "d")) return;
+            built = std::make_unique<OutlineIndex>(static_cast<const double*>(v.data()), sizes);
+        }
+        if (!built->usable()) return;
+
+        // The chunks as shapely lines of the very same vertices.
+        const size_t count = built->chunk_count();
+        size_t chunk_vertices = 0;
+        for (size_t c = 0; c < count; ++c) chunk_vertices += built->last_vertex(c) - built->first_vertex(c) + 1;
+        Ref line_xy = empty_pairs(chunk_vertices);
+        Ref line_of = empty(chunk_vertices, "int64");
+        {
+            View vxy(xy, PyBUF_C_CONTIGUOUS | PyBUF_FORMAT);
+            View out(line_xy, PyBUF_C_CONTIGUOUS | PyBUF_FORMAT | PyBUF_WRITABLE);
+            View ids(line_of, PyBUF_C_CONTIGUOUS | PyBUF_FORMAT | PyBUF_WRITABLE);
+            if (!out.holds(2 * chunk_vertices, sizeof(double), "d") ||
+                !ids.holds(chunk_vertices, sizeof(int64_t), "lq"))
+                return;
+            const double* from = static_cast<const double*>(vxy.data());
+            double* to = static_cast<double*>(out.data());
+            int64_t* id = static_cast<int64_t*>(ids.data());
+            size_t k = 0;
+            for (size_t c = 0; c < count; ++c) {
+                for (size_t v = built->first_vertex(c); v <= built->last_vertex(c); ++v, ++k) {
+                    to[2 * k] = from[2 * v];
+                    to[2 * k + 1] = from[2 * v + 1];
+                    id[k] = static_cast<int64_t>(c);
+                }
+            }
+        }
+        Ref lines = call(lines_now, {}, {{"coords", line_xy.get()}, {"indices", line_of.get()}});
+        if (PyObject_Length(lines) != static_cast<Py_ssize_t>(count)) {
+            check_error();
+            return;
+        }
+        chunks = lines;
+        index = std::move(built);
+    }
+
+    // The distances of a block through the index; false (nothing measured)
+    // when a centre lies outside the range where the index holds.
+    bool distances_by_index(const Cell* cells, PyObject* pts, size_t n) {
+        pairs_p.clear();
+        pairs_c.clear();
+        ends.resize(n);
+        int32_t near = -1;
+        for (size_t i = 0; i < n; ++i) {
+            if (!OutlineIndex::usable_point(cells[i].x, cells[i].y)) return false;
+            found.clear();
+            near = index->candidates(cells[i].x, cells[i].y, near, found);
+            if (found.empty()) return false;
+            for (uint32_t c : found) {
+                pairs_p.push_back(static_cast<int64_t>(i));
+                pairs_c.push_back(c);
+            }
+            ends[i] = pairs_p.size();
+        }
+        const size_t k = pairs_p.size();
+        if (k > pair_capacity) {
+            pair_capacity = std::max(k, 2 * pair_capacity);
+            pair_points = empty(pair_capacity, "int64");
+            pair_chunks = empty(pair_capacity, "int64");
+        }
+        {
+            View vp(pair_points, PyBUF_C_CONTIGUOUS | PyBUF_FORMAT | PyBUF_WRITABLE);
+            View vc(pair_chunks, PyBUF_C_CONTIGUOUS | PyBUF_FORMAT | PyBUF_WRITABLE);
+            if (!vp.holds(pair_capacity, sizeof(int64_t), "lq") ||
+                !vc.holds(pair_capacity, sizeof(int64_t), "lq"))
+                return false;
+            std::memcpy(vp.data(), pairs_p.data(), k * sizeof(int64_t));
+            std::memcpy(vc.data(), pairs_c.data(), k * sizeof(int64_t));
+        }
+        Ref a = call_method(pts, ORB_STR("take"), {head(pair_points, k)});
+        Ref b = call_method(chunks, ORB_STR("take"), {head(pair_chunks, k)});
+        measured.resize(k);
+        read_doubles(call(distance, {a, b}), k, measured.data());
+        size_t j = 0;
+        for (size_t i = 0; i < n; ++i) {
+            double d = std::numeric_limits<double>::infinity();
+            for (; j < ends[i]; ++j)
+                if (measured[j] < d) d = measured[j];
+            distances[i] = d;
+        }
+        return true;
+    }
+
+    // The distance to the exterior ring, then to each hole taken when
+    // strictly nearer.
+    void distances_by_ring(PyObject* pts, size_t n) {
+        if (!rings_read) {
+            exterior = getattr(polygon, "exterior");
+            Ref list = Ref::steal(PySequence_List(getattr(polygon, "interiors")));
+            for (Py_ssize_t i = 0; i < PyList_GET_SIZE(list.get()); ++i)
+                interiors.push_back(Ref::borrow(PyList_GET_ITEM(list.get(), i)));
+            rings_read = true;
+        }
+        read_doubles(call(distance, {pts, exterior}), n, distances.data());
+        measured.resize(n);
+        for (const Ref& ring : interiors) {
+            read_doubles(call(distance, {pts, ring}), n, measured.data());
+            for (size_t i = 0; i < n; ++i)
+                if (measured[i] < distances[i]) distances[i] = measured[i];
+        }
+    }
+};
+
+// --- choosing ---------------------------------------------------------------------
+
+CellMeasure::CellMeasure(PyObject* shapely, PyObject* polygon) {
+    Ref points = getattr(shapely, "points");
+    Ref contains = getattr(shapely, "contains");
+    Ref distance = getattr(shapely, "distance");
+    if (kPoints.is_wrapper(points) && kContains.is_wrapper(contains) && kDistance.is_wrapper(distance) &&
+        Compiled::points_inputs(kPoints.target()) != 0)
+        compiled_ = std::make_unique<Compiled>(shapely, polygon, kPoints.target(), kContains.target(),
+                                               kDistance.target());
+    else
+        host_ = std::make_unique<Host>(shapely, polygon);
+}
+
+CellMeasure::~CellMeasure() = default;
+
+void CellMeasure::measure(Cell* cells, size_t n) {
+    if (n == 0) return;
+    if (compiled_)
+        compiled_->measure(cells, n);
+    else
+        host_->measure(cells, n);
+}
+
+bool CellMeasure::compiled() const noexcept { return compiled_ != nullptr; }
+
+}  // namespace orb::topology
