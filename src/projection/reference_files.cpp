@@ -197,7 +197,8 @@ void check_opened(std::string_view name, std::string_view place) {
     const Os os;
     unsigned long mode = 0;
     if (!os.stat(path, mode)) return;
-    if (!S_ISREG(mode)) refuse(why::kNotRegular, name, place);
+    // A directory cannot block: PROJ fails to read it as a grid.
+    if (!S_ISREG(mode) && !S_ISDIR(mode)) refuse(why::kNotRegular, name, place);
     struct statfs fs;
     if (file_system_of(path, fs) && kernel_file_system(fs)) refuse(why::kSystemFile, name, place);
 }

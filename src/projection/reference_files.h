@@ -35,8 +35,8 @@ bool read_reference(std::string_view path, std::string& content);
 // Judges a file PROJ opens by the name `name` (an absolute path, one
 // relative to the working directory, "~/..." under $HOME, or a bare name,
 // which PROJ opens in the working directory when its own folders do not
-// hold it): none of that name, or a regular file off the kernel's own file
-// systems.  `place` names where the text names it, for the message.
+// hold it): none of that name, a directory (which PROJ fails to read), or a
+// regular file off the kernel's own file systems.  `place` names where the text names it, for the message.
 void check_opened(std::string_view name, std::string_view place);
 
 }  // namespace orb::reference_files

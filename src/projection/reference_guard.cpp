@@ -58,6 +58,20 @@ bool utf8_text(std::string_view s) {
     return false;
 }
 
+std::string latin1_to_utf8(std::string_view s) {
+    std::string out;
+    out.reserve(s.size() * 2);
+    for (unsigned char c : s) {
+        if (c < 0x80) {
+            out += static_cast<char>(c);
+        } else {
+            out += static_cast<char>(0xC0 | (c >> 6));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        }
+    }
+    return out;
+}
+
 Ref str(std::string_view s) {
     return Ref::steal(PyUnicode_DecodeUTF8(s.data(), static_cast<Py_ssize_t>(s.size()), "strict"));
 }
@@ -177,16 +191,20 @@ private:
             // GDAL fails to open the name as well: a name that opens nothing.
             return {Importer::UserInput, str("")};
         }
-        return file_content(content, path);
+        return file_content(content);
     }
 
     // A file's content as SetFromUserInput reads it: up to a NUL, blanks
     // and line breaks first skipped; XML; PROJ text when the file holds
     // "+proj" or "+init" and no EXTENSION; otherwise WKT, after one "ESRI::".
-    Prepared file_content(std::string_view content, std::string_view path) {
-        const size_t nul = content.find('\0');
-        if (nul != std::string_view::npos) content = content.substr(0, nul);
-        if (!utf8_text(content)) refuse(why::kNotUtf8, path);
+    Prepared file_content(std::string_view bytes) {
+        const size_t nul = bytes.find('\0');
+        if (nul != std::string_view::npos) bytes = bytes.substr(0, nul);
+        // GDAL's bindings take only UTF-8 text: bytes that are none (an
+        // older .prj's Latin-1 names) go as the Latin-1 characters they
+        // are, which GDAL's ESRI text writes as it writes those bytes.
+        const std::string latin1 = utf8_text(bytes) ? std::string() : latin1_to_utf8(bytes);
+        const std::string_view content = latin1.empty() ? bytes : std::string_view(latin1);
         const size_t first = content.find_first_not_of(" \n");
         std::string_view rest = content.substr(first == std::string_view::npos ? content.size() : first);
         if (!rest.empty() && rest[0] == '<') return {Importer::Xml, str(rest)};

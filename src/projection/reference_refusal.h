@@ -41,8 +41,6 @@ inline constexpr const char* kVirtualFile =
     "%s is a GDAL virtual file name; a reference file is read only by its own path.";
 inline constexpr const char* kDictionary =
     "%s is a GDAL dictionary reference (DICT:file,code), which is not read.";
-inline constexpr const char* kNotUtf8 = "The file %s does not hold UTF-8 text.";
-inline constexpr const char* kXml = "The file %s holds XML, which is not read as a reference.";
 inline constexpr const char* kUnreadWkt =
     "%s starts WKT of a kind GDAL does not read; GDAL would take the text for a file name.";
 inline constexpr const char* kChangedReading =
