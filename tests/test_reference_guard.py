@@ -14,8 +14,9 @@ from osgeo import osr
 
 from models.orbalt import ProjectionHelper
 from osr_support import reference
-from test_reprojection import (GK99, TESTS, bound_to_grid, esri, outcome, proj_method,
-                               projjson_geographic, refused, wkt1_geographic, wkt2_geographic)
+from test_reprojection import (  # noqa: F401  (fixtures are used by name)
+    GK99, TESTS, bound_to_grid, esri, outcome, proj_method, projjson_geographic, refused, run_each,
+    watched_fifos, wkt1_geographic, wkt2_geographic)
 
 GRID = "+proj=longlat +ellps=WGS84 +nadgrids="
 
@@ -247,3 +248,24 @@ def test_wkt_beyond_gdals_limit_is_read_when_gdal_reads_it(tmp_path):
     first, second = done.stdout.splitlines()
     assert first.startswith("True read GEOGCS")
     assert second.startswith("False Exception Invalid [sourceProjection] parameter. 'pipe'")
+
+
+INIT = "# an init file\n<a> +proj=longlat +ellps=WGS84\n  +nadgrids={grid} <>\n<b> +proj=longlat +ellps=WGS84 <>\n"
+
+
+def test_the_sections_of_init_files_are_read_as_proj_text(watched_fifos):
+    # PROJ reads the section of an init file as PROJ text of the reference:
+    # one naming a FIFO is refused by it, as the source and as the target,
+    # whether the init file is named by its path or found in the working
+    # directory, and nothing opens the FIFO; GDAL itself does open it.
+    p, opened = watched_fifos
+    (p / "my.init").write_text(INIT.format(grid=f"{p}/pipe"))
+    texts = [f"+init={p}/my.init:a", "+init=my.init:a", f"+proj=longlat +ellps=WGS84 +init={p}/my.init:a",
+             wkt1_geographic(f',EXTENSION["PROJ4","+init={p}/my.init:a"]')]
+    for args, name in (("(text, 4326)", "sourceProjection"), ("(4326, text)", "targetProjection")):
+        lines = run_each(dict(os.environ), f"ProjectionHelper{args}", texts, timeout=60, cwd=p)
+        assert [refused(line, name) and "(+nadgrids)" in line for line in lines] == [True] * len(texts), lines
+    assert opened == []
+    assert ProjectionHelper(f"+init={p}/my.init:b").sourceProjection == esri(f"+init={p}/my.init:b")
+    run_each(dict(os.environ), "osr.UseExceptions(); reference(text)", [texts[0]], timeout=60, cwd=p)
+    assert opened

@@ -140,6 +140,8 @@ std::string unquoted(std::string t) {
 
 bool blank(unsigned char c) { return std::isspace(c) != 0; }
 
+std::string chomped(std::string_view text) { return std::string(chomp(text)); }
+
 std::vector<Token> read(std::string_view text, bool title) {
     const size_t nul = text.find('\0');
     if (nul != std::string_view::npos) text = text.substr(0, nul);

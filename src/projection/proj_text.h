@@ -49,6 +49,9 @@ std::string write(const std::vector<Token>& tokens);
 // separated by one blank, which PROJ splits at each blank.
 std::string write_words(const std::vector<Token>& tokens);
 
+// pj_chomp: the text up to a '#', without the blanks and ';' around it.
+std::string chomped(std::string_view text);
+
 // PROJ's blank: the C library's isspace of a byte in the current locale.
 bool blank(unsigned char c);
 

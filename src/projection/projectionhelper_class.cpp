@@ -153,7 +153,8 @@ names:
   GEOGTRAN.  Each is judged as PROJ opens it (absolute, relative to the
   working directory, "~/..." under $HOME): a device, a FIFO, a socket or a
   file of the kernel's own file systems (/proc, /sys and the like) is
-  refused.
+  refused.  The section PROJ reads of an init file found so (up to 1 MiB)
+  is read as PROJ text too.
 - The authority, code and version of an identifier (WKT AUTHORITY and ID,
   PROJJSON id and ids) must be plain names of ASCII letters, digits, '_',
   '-' and '.': GDAL reads "authority:code" as a reference of its own while
@@ -183,8 +184,8 @@ A text GDAL refuses by its length before reading any of it (a PROJ string
 of 10,000 bytes or more, WKT of more than 100,000) goes to GDAL as a text
 of the same length that GDAL refuses in the same way.  Files PROJ opens by
 name, grids and init files, are judged when the text is read and opened by
-PROJ later, when it builds the transformation; what they hold is the
-host's own.  Every check takes time and memory in proportion to the text,
+PROJ itself, by their names, as it reads the text or builds the
+transformation; what a grid holds is the host's own.  Every check takes time and memory in proportion to the text,
 and every file is looked up through the interpreter's os module (os.stat,
 os.open, os.fstat, os.read), so that a host's own os is obeyed.
 

@@ -147,18 +147,33 @@ struct Descriptor {
     ~Descriptor() { os.close(fd); }
 };
 
-constexpr const char* kReferenceFile = "the reference file";
+// The path PROJ opens for `name` where it looks last: the name itself
+// (absolute, or relative to the working directory), "~/x" as $HOME, a slash
+// and the name, the tilde included; false when $HOME is not set.
+bool opened_path(std::string_view name, std::string& path) {
+    path.assign(name);
+    if (name.size() >= 2 && name[0] == '~' && name[1] == '/') {
+        const char* home = std::getenv("HOME");
+        if (!home) return false;
+        path = std::string(home) + "/" + path;
+    }
+    return true;
+}
 
-}  // namespace
-
-bool read_reference(std::string_view path, std::string& content) {
+// Reads the regular file `path` into `content` from a descriptor, as
+// read_reference says; `largest` is the most read (the sentence for a larger
+// file is `too_large`), `place` names the file in messages.  With
+// `directory_ok`, a directory is no file to read (false) rather than refused.
+bool read_file(std::string_view path, size_t largest, const char* too_large, std::string_view place,
+               bool directory_ok, std::string& content) {
     const Os os;
     unsigned long mode = 0;
     if (!os.stat(path, mode)) return false;
-    if (!S_ISREG(mode)) refuse(why::kNotRegular, path, kReferenceFile);
+    if (directory_ok && S_ISDIR(mode)) return false;
+    if (!S_ISREG(mode)) refuse(why::kNotRegular, path, place);
     const std::string name(path);
     struct statfs fs;
-    if (file_system_of(name, fs) && kernel_file_system(fs)) refuse(why::kSystemFile, path, kReferenceFile);
+    if (file_system_of(name, fs) && kernel_file_system(fs)) refuse(why::kSystemFile, path, place);
 
     const long fd = os.open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) return false;
@@ -166,34 +181,40 @@ bool read_reference(std::string_view path, std::string& content) {
     unsigned long long size = 0;
     os.fstat(fd, mode, size);
     // What was opened is judged, whatever the name led to at the look-up.
-    if (!S_ISREG(mode)) refuse(why::kNotRegular, path, kReferenceFile);
-    if (file_system_of(static_cast<int>(fd), fs) && kernel_file_system(fs))
-        refuse(why::kSystemFile, path, kReferenceFile);
-    if (size > kLargest) refuse(why::kTooLarge, path, kReferenceFile);
+    if (directory_ok && S_ISDIR(mode)) return false;
+    if (!S_ISREG(mode)) refuse(why::kNotRegular, path, place);
+    if (file_system_of(static_cast<int>(fd), fs) && kernel_file_system(fs)) refuse(why::kSystemFile, path, place);
+    if (size > largest) refuse(too_large, path, place);
 
     content.clear();
     for (;;) {
-        Ref chunk = os.read(fd, kLargest + 1 - content.size());
-        if (!chunk) return false;  // an error reading: GDAL reads nothing either
+        Ref chunk = os.read(fd, largest + 1 - content.size());
+        if (!chunk) return false;  // an error reading: GDAL and PROJ read nothing either
         if (!PyBytes_Check(chunk.get())) raise(PyExc_TypeError, "os.read returned no bytes");
         const Py_ssize_t n = PyBytes_GET_SIZE(chunk.get());
         if (n == 0) break;
         content.append(PyBytes_AS_STRING(chunk.get()), static_cast<size_t>(n));
         // The file grew since fstat.
-        if (content.size() > kLargest) refuse(why::kTooLarge, path, kReferenceFile);
+        if (content.size() > largest) refuse(too_large, path, place);
     }
     return true;
 }
 
+}  // namespace
+
+bool read_reference(std::string_view path, std::string& content) {
+    return read_file(path, kLargest, why::kTooLarge, "the reference file", false, content);
+}
+
+bool read_init(std::string_view name, std::string& content) {
+    std::string path;
+    if (name.empty() || !opened_path(name, path)) return false;
+    return read_file(path, kLargestInit, why::kInitTooLarge, "+init", true, content);
+}
+
 void check_opened(std::string_view name, std::string_view place) {
-    if (name.empty()) return;
-    std::string path(name);
-    // PROJ opens "~/x" as $HOME, a slash and the name, the tilde included.
-    if (name.size() >= 2 && name[0] == '~' && name[1] == '/') {
-        const char* home = std::getenv("HOME");
-        if (!home) return;
-        path = std::string(home) + "/" + path;
-    }
+    std::string path;
+    if (name.empty() || !opened_path(name, path)) return;
     const Os os;
     unsigned long mode = 0;
     if (!os.stat(path, mode)) return;

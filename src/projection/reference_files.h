@@ -32,6 +32,13 @@ constexpr size_t kLargest = 99998;
 // larger than kLargest bytes, unread.
 bool read_reference(std::string_view path, std::string& content);
 
+// Reads the init file PROJ opens by the name `name` (as check_opened finds
+// it) into `content`, as read_reference reads, up to kLargestInit bytes;
+// false when there is no regular file of that name where PROJ would look
+// last (PROJ may find one in its own folders, which are the host's).
+constexpr size_t kLargestInit = 1 << 20;
+bool read_init(std::string_view name, std::string& content);
+
 // Judges a file PROJ opens by the name `name` (an absolute path, one
 // relative to the working directory, "~/..." under $HOME, or a bare name,
 // which PROJ opens in the working directory when its own folders do not

@@ -4,6 +4,8 @@
 #include "projection/reference_files.h"
 #include "projection/reference_refusal.h"
 
+#include <algorithm>
+
 namespace orb::reference_guard {
 namespace {
 
@@ -160,9 +162,44 @@ void Places::init_value(std::string_view value) {
     // database; and a name without ':' opens nothing.
     const size_t last = value.rfind(':');
     if (last == std::string_view::npos) return;
-    file_name(value.substr(0, last), "+init");
     const size_t first = value.find(':');
     if (first != last) file_name(value.substr(0, first), "+init");
+    const std::string_view file = value.substr(0, last);
+    file_name(file, "+init");
+    if (!inits_.emplace(value).second || inits_.size() > kInits) return;
+    std::string content;
+    if (reference_files::read_init(file, content)) init_section(content, value.substr(last + 1));
+}
+
+void Places::init_section(std::string_view content, std::string_view section) {
+    // get_init_string of PROJ's init.cpp: the first line that reads
+    // "<section>" once chomped, the rest of it and the lines after it up to
+    // a '<', each chomped, joined by blanks; read then as PROJ text, whose
+    // values PROJ writes into the PROJ string of the reference.
+    std::string text;
+    bool found = false;
+    size_t at = 0;
+    while (at < content.size()) {
+        const size_t end = std::min(content.find('\n', at), content.size());
+        std::string line = proj_text::chomped(content.substr(at, end - at));
+        at = end + 1;
+        if (!found) {
+            if (line.size() < section.size() + 2 || line[0] != '<' || line[section.size() + 1] != '>' ||
+                line.compare(1, section.size(), section) != 0)
+                continue;
+            found = true;
+            text = line.substr(section.size() + 2);
+        } else {
+            text += ' ';
+            text += line;
+        }
+        const size_t close = text.find('<');
+        if (close != std::string::npos) {
+            text.resize(close);
+            break;
+        }
+    }
+    if (found) check_tokens(proj_text::read(text, false), false);
 }
 
 void Places::file_name(std::string_view name, std::string_view place) {

@@ -21,7 +21,8 @@
 // parameters of an ESRI GEOGTRAN.  Lists split at ',' and a leading '@'
 // goes, as PROJ reads them; an init value "file:section" names the file
 // before its last ':' (and, for "epsg:" and "IGNF:", the file "epsg" or
-// "IGNF" PROJ looks for first).  Each name must be a plain name, which
+// "IGNF" PROJ looks for first; the section PROJ reads of an init file the
+// guard finds is read as PROJ text too).  Each name must be a plain name, which
 // PROJ's rewriting of pipelines cannot split or join: no blank, ';', '#',
 // quote, '+', '=' or control character, and no URL; and it is judged as the
 // file PROJ opens (reference_files.h).
@@ -66,9 +67,13 @@ private:
     void check_tokens(const std::vector<proj_text::Token>& tokens, bool words);
     void file_name(std::string_view name, std::string_view place);
     void init_value(std::string_view value);
+    void init_section(std::string_view content, std::string_view section);
 
-    // Names already judged, each judged once per text.
-    std::unordered_set<std::string> judged_;
+    // Names already judged, each judged once per text, and the init files
+    // and sections read (at most kInits, so that init files naming each
+    // other end).
+    static constexpr size_t kInits = 16;
+    std::unordered_set<std::string> judged_, inits_;
 };
 
 }  // namespace orb::reference_guard

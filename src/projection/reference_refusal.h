@@ -54,6 +54,8 @@ inline constexpr const char* kSystemFile =
     "their reader.";
 inline constexpr const char* kTooLarge =
     "%s (%p) is larger than the 99,998 bytes GDAL reads of a reference file.";
+inline constexpr const char* kInitTooLarge =
+    "%s (%p) is larger than the 1 MiB that is read of an init file.";
 // WKT.
 inline constexpr const char* kWktSyntax = "The WKT is malformed at %s: %p.";
 inline constexpr const char* kWktKeyword = "%s is not a WKT keyword that GDAL or PROJ reads.";
