@@ -269,3 +269,67 @@ def test_the_sections_of_init_files_are_read_as_proj_text(watched_fifos):
     assert ProjectionHelper(f"+init={p}/my.init:b").sourceProjection == esri(f"+init={p}/my.init:b")
     run_each(dict(os.environ), "osr.UseExceptions(); reference(text)", [texts[0]], timeout=60, cwd=p)
     assert opened
+
+
+# The guard alone, GDAL's reader replaced by a stub that notes what it is
+# handed: what the guard does with each large text, and how far the largest
+# memory of the interpreter grows meanwhile.
+TREE = """
+import json, resource, sys
+sys.path.insert(0, {tests!r})
+import large_references
+import models.orbalt as module
+from models.orbalt import ProjectionHelper
+
+
+class Handed(Exception):
+    pass
+
+
+class Reference:
+    def __getattr__(self, reader):
+        def read(text):
+            raise Handed(reader, len(text))
+        return read
+
+
+class Osr:
+    def UseExceptions(self):
+        pass
+
+    def SpatialReference(self):
+        return Reference()
+
+
+module.osr = Osr()
+shape, size = sys.argv[1], int(sys.argv[2])
+text = large_references.text(shape, size)
+before = resource.getrusage(resource.RUSAGE_SELF).ru_maxrss
+try:
+    ProjectionHelper(text, 4326)
+    outcome = ["read"]
+except Handed as e:
+    outcome = ["handed", *e.args]
+except Exception as e:
+    outcome = [type(e).__name__, str(e)]
+grown = resource.getrusage(resource.RUSAGE_SELF).ru_maxrss - before
+print(json.dumps([outcome, len(text), grown * 1024]))
+"""
+
+
+@pytest.mark.parametrize("size, most", [(1 << 20, 60 << 20), (10 << 20, 400 << 20)])
+@pytest.mark.parametrize("shape", ["wkt usages", "wkt remark tokens", "wkt nesting", "wkt blanks",
+                                   "projjson usages", "projjson remark tokens", "projjson nesting"])
+def test_trees_of_large_texts_cost_in_proportion(shape, size, most):
+    # WKT beyond GDAL's own limit, as GDAL reads it once the limit is off.
+    done = subprocess.run([sys.executable, "-c", TREE.format(tests=TESTS), shape, str(size)],
+                          env=dict(os.environ, OSR_IMPORT_FROM_WKT_LIMIT="NO"), capture_output=True,
+                          text=True, timeout=300)
+    assert done.returncode == 0, done.stderr[-2000:]
+    (kind, *detail), length, grown = json.loads(done.stdout.splitlines()[-1])
+    if shape.endswith("nesting"):
+        assert kind == "Exception" and refused(detail[0], "sourceProjection"), detail
+    else:
+        # the whole text read and written again, in no more than its length
+        assert kind == "handed" and detail[0] == "SetFromUserInput" and detail[1] <= length, detail
+    assert grown < most
