@@ -4,6 +4,8 @@
 // src/iso19111/io.cpp, in their order.
 #include "projection/proj_text.h"
 
+#include "projection/ascii_text.h"
+
 #include <cctype>
 
 namespace orb::proj_text {
@@ -16,13 +18,7 @@ struct Byte {
     bool plus;
 };
 
-bool equal_ci(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i)
-        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
-            return false;
-    return true;
-}
+using ascii_text::equal_ci;
 
 // pj_double_quote_string_param_if_needed.
 std::string quoted_if_blank(std::string_view s) {

@@ -2,6 +2,7 @@
 // reader of its kind, and written for GDAL (see reference_guard.h).
 #include "projection/reference_guard.h"
 
+#include "projection/ascii_text.h"
 #include "projection/proj_text.h"
 #include "projection/projjson_tree.h"
 #include "projection/reference_files.h"
@@ -27,26 +28,16 @@ constexpr std::string_view kNetworkFileSystems[] = {
     "/vsiswift", "/vsiwebhdfs", "/vsihdfs", "/vsisparse",
 };
 
-bool starts_ci(std::string_view s, std::string_view p) {
-    if (s.size() < p.size()) return false;
-    for (size_t i = 0; i < p.size(); ++i) {
-        char a = s[i], b = p[i];
-        if (a >= 'A' && a <= 'Z') a = static_cast<char>(a - 'A' + 'a');
-        if (b >= 'A' && b <= 'Z') b = static_cast<char>(b - 'A' + 'a');
-        if (a != b) return false;
-    }
-    return true;
-}
-bool holds(std::string_view s, std::string_view part) { return s.find(part) != std::string_view::npos; }
+using ascii_text::digit;
+using ascii_text::holds;
+using ascii_text::letter;
+using ascii_text::starts_ci;
 
 // Whether s starts with "scheme://".
 bool url(std::string_view s) {
     size_t i = 0;
-    auto letter = [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); };
     if (s.empty() || !letter(s[0])) return false;
-    while (i < s.size() && (letter(s[i]) || (s[i] >= '0' && s[i] <= '9') || s[i] == '+' ||
-                            s[i] == '-' || s[i] == '.'))
-        ++i;
+    while (i < s.size() && (letter(s[i]) || digit(s[i]) || s[i] == '+' || s[i] == '-' || s[i] == '.')) ++i;
     return s.compare(i, 3, "://") == 0;
 }
 
@@ -80,9 +71,7 @@ Ref str(std::string_view s) {
 // a bracket (GDAL reads no WKT of that keyword, ESRI's GEOGTRAN say).
 std::string_view wkt_keyword(std::string_view s) {
     size_t i = 0;
-    while (i < s.size() && ((s[i] >= 'a' && s[i] <= 'z') || (s[i] >= 'A' && s[i] <= 'Z') ||
-                            (s[i] >= '0' && s[i] <= '9') || s[i] == '_'))
-        ++i;
+    while (i < s.size() && (letter(s[i]) || digit(s[i]) || s[i] == '_')) ++i;
     size_t j = i;
     while (j < s.size() && (s[j] == ' ' || s[j] == '\t' || s[j] == '\r' || s[j] == '\n')) ++j;
     return i > 0 && j < s.size() && (s[j] == '[' || s[j] == '(') ? s.substr(0, i) : std::string_view();

@@ -5,6 +5,7 @@
 #include "projection/reference_kinds.h"
 
 #include "frame/ref.h"
+#include "projection/ascii_text.h"
 
 #include <proj.h>
 
@@ -16,25 +17,10 @@
 namespace orb::reference_kinds {
 namespace {
 
-char lower(char c) { return static_cast<char>(std::tolower(static_cast<unsigned char>(c))); }
-
-// STARTS_WITH_CI and ci_starts_with (ASCII letters in either case).
-bool starts_ci(std::string_view s, std::string_view prefix) {
-    if (s.size() < prefix.size()) return false;
-    for (size_t i = 0; i < prefix.size(); ++i)
-        if (lower(s[i]) != lower(prefix[i])) return false;
-    return true;
-}
-bool equal_ci(std::string_view a, std::string_view b) { return a.size() == b.size() && starts_ci(a, b); }
-bool holds(std::string_view s, std::string_view part) { return s.find(part) != std::string_view::npos; }
-
-// ci_find of PROJ.
-bool holds_ci(std::string_view s, std::string_view part) {
-    if (part.size() > s.size()) return false;
-    for (size_t i = 0; i + part.size() <= s.size(); ++i)
-        if (starts_ci(s.substr(i), part)) return true;
-    return false;
-}
+using ascii_text::equal_ci;
+using ascii_text::holds;
+using ascii_text::holds_ci;
+using ascii_text::starts_ci;
 
 // The WKT keywords of SetFromUserInput.
 constexpr const char* kGdalWktKeywords[] = {

@@ -1,6 +1,7 @@
 // The rules for names and places of a reference (see reference_places.h).
 #include "projection/reference_places.h"
 
+#include "projection/ascii_text.h"
 #include "projection/reference_files.h"
 #include "projection/reference_refusal.h"
 
@@ -21,17 +22,11 @@ constexpr std::string_view kWordsPrefix = "PROJ ";
 constexpr std::string_view kDatasetPrefix = "Dataset_";
 
 bool control(unsigned char c) { return c < 0x20 || c == 0x7F; }
+using ascii_text::digit;
+using ascii_text::letter;
+using ascii_text::starts_ci;
+
 bool starts(std::string_view s, std::string_view p) { return s.compare(0, p.size(), p) == 0; }
-bool starts_ci(std::string_view s, std::string_view p) {
-    if (s.size() < p.size()) return false;
-    for (size_t i = 0; i < p.size(); ++i) {
-        char a = s[i], b = p[i];
-        if (a >= 'A' && a <= 'Z') a = static_cast<char>(a - 'A' + 'a');
-        if (b >= 'A' && b <= 'Z') b = static_cast<char>(b - 'A' + 'a');
-        if (a != b) return false;
-    }
-    return true;
-}
 
 // The whole token as it stands in a message.
 std::string token_text(const Token& k) { return k.has_value ? k.name + "=" + k.value : k.name; }
@@ -127,16 +122,13 @@ void Places::geogtran_parameter(std::string_view name) {
 
 void Places::identifier(std::string_view part) {
     bool plain = !part.empty();
-    for (char c : part)
-        plain = plain && ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
-                          c == '_' || c == '-' || c == '.');
+    for (char c : part) plain = plain && (letter(c) || digit(c) || c == '_' || c == '-' || c == '.');
     if (!plain) refuse(why::kIdentifier, part);
 }
 
 void Places::proj_parameter(std::string_view name) {
     bool plain = !name.empty();
-    for (char c : name)
-        plain = plain && ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_');
+    for (char c : name) plain = plain && (letter(c) || digit(c) || c == '_');
     if (!plain) refuse(why::kProjParameterName, name);
 }
 

@@ -1,6 +1,7 @@
 // WKT read as a tree and written again (see wkt_tree.h).
 #include "projection/wkt_tree.h"
 
+#include "projection/ascii_text.h"
 #include "projection/proj_text.h"
 #include "projection/reference_kinds.h"
 #include "projection/reference_refusal.h"
@@ -20,21 +21,10 @@ constexpr int kLevels = 16;
 constexpr std::string_view kOpenQuote = "\xE2\x80\x9C";
 constexpr std::string_view kCloseQuote = "\xE2\x80\x9D";
 
-bool equal_ci(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i) {
-        char x = a[i], y = b[i];
-        if (x >= 'a' && x <= 'z') x = static_cast<char>(x - 'a' + 'A');
-        if (y >= 'a' && y <= 'z') y = static_cast<char>(y - 'a' + 'A');
-        if (x != y) return false;
-    }
-    return true;
-}
-bool starts_ci(std::string_view s, std::string_view p) {
-    return s.size() >= p.size() && equal_ci(s.substr(0, p.size()), p);
-}
-bool letter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-bool digit(char c) { return c >= '0' && c <= '9'; }
+using ascii_text::digit;
+using ascii_text::equal_ci;
+using ascii_text::letter;
+using ascii_text::starts_ci;
 
 enum class Kind : char { Keyword, Word, Quoted, Printed };
 
