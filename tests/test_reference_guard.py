@@ -95,6 +95,10 @@ def content_forms():
         "PROJ text after blank lines": "\n\n  " + proj,
         "PROJ text with a comment, no type=crs": proj + " # from a file",
         "PROJ text, an old epsg-file line": f"<32650> {proj} <>\n",
+        "PROJ text, type= crs": proj + " +type= crs",
+        # with "+proj" and no EXTENSION, GDAL hands PROJ the whole content
+        "WKT 2 with a PROJ CRS string remark": srs.ExportToWkt(["FORMAT=WKT2_2019"])[:-1]
+        + f',REMARK["PROJ CRS string: {proj}"]]',
         "WKT 1": wkt1,
         "WKT 1 after blank lines and a tab": "\n \n\t" + wkt1 + "\r\n",
         "WKT 1 with +proj in an extension": reference(

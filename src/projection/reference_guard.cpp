@@ -67,14 +67,19 @@ Ref str(std::string_view s) {
     return Ref::steal(PyUnicode_DecodeUTF8(s.data(), static_cast<Py_ssize_t>(s.size()), "strict"));
 }
 
-// Whether a text GDAL takes for a file name starts as WKT would, a word and
-// a bracket (GDAL reads no WKT of that keyword, ESRI's GEOGTRAN say).
+// The keyword of a text GDAL takes for a file name that reads as WKT would,
+// a word, a bracket and a closing bracket at its end (GDAL reads no WKT of
+// that keyword, ESRI's GEOGTRAN say), or "".
 std::string_view wkt_keyword(std::string_view s) {
+    auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
     size_t i = 0;
     while (i < s.size() && (letter(s[i]) || digit(s[i]) || s[i] == '_')) ++i;
-    size_t j = i;
-    while (j < s.size() && (s[j] == ' ' || s[j] == '\t' || s[j] == '\r' || s[j] == '\n')) ++j;
-    return i > 0 && j < s.size() && (s[j] == '[' || s[j] == '(') ? s.substr(0, i) : std::string_view();
+    size_t j = i, end = s.size();
+    while (j < s.size() && blank(s[j])) ++j;
+    while (end > j && blank(s[end - 1])) --end;
+    const bool wkt = i > 0 && j + 1 < end && (s[j] == '[' || s[j] == '(') &&
+                     (s[end - 1] == ']' || s[end - 1] == ')');
+    return wkt ? s.substr(0, i) : std::string_view();
 }
 
 // Whether GDAL and PROJ take the written text as they take the caller's.
@@ -89,6 +94,17 @@ bool same_route(Route written, const Route& read, std::string_view written_text)
         if (token) written.type_crs = false;
     }
     return written == read;
+}
+
+// How importFromProj4 takes a text (a file's PROJ text content).
+Route proj4_route(std::string_view t) {
+    Route r;
+    r.branch = reference_kinds::Branch::Proj4;
+    r.reader = reference_kinds::proj_reader(t, r.reader_start);
+    r.type_crs = holds(t, "type=crs");
+    r.proj_eq = holds(t, "proj=");
+    r.init_eq = holds(t, "init=");
+    return r;
 }
 
 class Guard {
@@ -202,17 +218,13 @@ private:
             constexpr size_t kProj4Limit = 10000;
             if (rest.size() >= kProj4Limit)
                 return {Importer::Proj4, str(reference_kinds::too_long_text(reference_kinds::Branch::Proj4, rest.size()))};
-            size_t start;
-            const Reader reader = reference_kinds::proj_reader(rest, start);
-            if (reader == Reader::Database) return {Importer::Proj4, str(rest)};
-            std::string written;
-            if (reader == Reader::Json) written = utf8(projjson_tree::rewrite(str(rest.substr(start)), places_));
-            else written = reader_text(reader, rest.substr(start));
-            size_t again;
-            if (reference_kinds::proj_reader(written, again) != reader ||
-                holds(written, "type=crs") != holds(rest, "type=crs") ||
-                holds(written, "proj=") != holds(rest, "proj=") || holds(written, "init=") != holds(rest, "init="))
-                refuse(why::kChangedReading, rest);
+            const Route r = proj4_route(rest);
+            const std::string_view read = rest.substr(r.reader_start);
+            if (r.reader == Reader::Database) return {Importer::Proj4, str(rest)};
+            const std::string written = r.reader == Reader::Json
+                                            ? utf8(projjson_tree::rewrite(str(read), places_))
+                                            : reader_text(r.reader, read);
+            if (!same_route(proj4_route(written), proj4_route(rest), written)) refuse(why::kChangedReading, rest);
             return {Importer::Proj4, str(written)};
         }
         if (starts_ci(rest, "ESRI::")) rest.remove_prefix(6);
