@@ -110,7 +110,8 @@ void Places::grid_list(std::string_view value, std::string_view place) {
         const size_t comma = value.find(',', first);
         std::string_view member = value.substr(first, comma == std::string_view::npos ? std::string_view::npos : comma - first);
         if (!member.empty() && member[0] == '@') member.remove_prefix(1);
-        file_name(member, place);
+        // PROJ's grid "null" is its own, no file.
+        if (member != "null") file_name(member, place);
         if (comma == std::string_view::npos) return;
         first = comma + 1;
     }
