@@ -159,20 +159,19 @@ names:
   PROJJSON id and ids) must be plain names of ASCII letters, digits, '_',
   '-' and '.': GDAL reads "authority:code" as a reference of its own while
   it compares and transforms.
-- Any other text is the name of a file, which the module opens itself,
-  without following it into anything that could block: a device, a FIFO, a
-  socket or a directory is refused by its type and never opened, the
-  descriptor opened (non-blocking) is judged by its own type and file system
-  (a file of /proc or /sys is refused), and a file larger than the 99,998
-  bytes GDAL reads of a reference file is refused unread.  Its content goes
-  through the same reading as a text given directly, the way GDAL reads a
-  file's content (GML XML as GML, PROJ text as PROJ text, anything else as
-  WKT after one "ESRI::"; bytes that are no UTF-8 as Latin-1 characters),
-  and GDAL gets that content, never the name.  So
-  a name swapped between looking it up and reading it can only be refused.
-  Relative names are read from the working directory; a name GDAL could
-  not open either goes to GDAL as a name that opens nothing, with GDAL's
-  own error.
+- Any other text is the name of a file, which the module reads itself:
+  a device, a FIFO, a socket or a directory is refused by its type, looked
+  up before anything opens the file; the descriptor then opened (without
+  blocking, so that not even a name swapped meanwhile for a FIFO can hold
+  up the open) is judged by its own type and file system (a file of /proc
+  or /sys is refused), and a file larger than the 99,998 bytes GDAL reads
+  of a reference file is refused unread.  Its content goes through the
+  same reading as a text given directly, the way GDAL reads a file's
+  content (GML XML as GML, PROJ text as PROJ text, anything else as WKT
+  after one "ESRI::"; bytes that are no UTF-8 as Latin-1 characters), and
+  GDAL gets that content, never the name.  Relative names are read from
+  the working directory; a name GDAL could not open either goes to GDAL as
+  a name that opens nothing, with GDAL's own error.
 - Refused are: URLs GDAL would fetch (http and https other than the OGC CRS
   URLs above, and any "scheme://" text, after blanks and "ESRI::"
   prefixes), GDAL's virtual file names ("/vsi..." of every kind, network
@@ -185,9 +184,10 @@ of 10,000 bytes or more, WKT of more than 100,000) goes to GDAL as a text
 of the same length that GDAL refuses in the same way.  Files PROJ opens by
 name, grids and init files, are judged when the text is read and opened by
 PROJ itself, by their names, as it reads the text or builds the
-transformation; what a grid holds is the host's own.  Every check takes time and memory in proportion to the text,
-and every file is looked up through the interpreter's os module (os.stat,
-os.open, os.fstat, os.read), so that a host's own os is obeyed.
+transformation; what a grid holds is the host's own.  Every check takes
+time and memory in proportion to the text, and every file is looked up
+through the interpreter's os module (os.stat, os.open, os.fstat, os.read),
+so that a host's own os is obeyed.
 
 Raises:
     Exception: "Invalid [sourceProjection] parameter. ..." (or
