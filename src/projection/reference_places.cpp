@@ -10,6 +10,9 @@
 namespace orb::reference_guard {
 namespace {
 
+using ascii_text::digit;
+using ascii_text::letter;
+using ascii_text::starts_ci;
 using proj_text::Token;
 
 constexpr std::string_view kRemarkPrefix = "PROJ CRS string: ";
@@ -22,10 +25,6 @@ constexpr std::string_view kWordsPrefix = "PROJ ";
 constexpr std::string_view kDatasetPrefix = "Dataset_";
 
 bool control(unsigned char c) { return c < 0x20 || c == 0x7F; }
-using ascii_text::digit;
-using ascii_text::letter;
-using ascii_text::starts_ci;
-
 bool starts(std::string_view s, std::string_view p) { return s.compare(0, p.size(), p) == 0; }
 
 // The whole token as it stands in a message.
