@@ -55,62 +55,61 @@ bool escaped(char32_t c) {
            (c >= 0x2066 && c <= 0x2069);
 }
 
-// One code point of s at i, as a message shows it; i moves past it.
-void show_one(std::string_view s, size_t& i, std::string& out) {
-    char32_t c = 0;
-    const size_t n = decode(s, i, c);
-    char buffer[16];
-    if (n == 0) {
-        std::snprintf(buffer, sizeof buffer, "\\x%02x", static_cast<unsigned char>(s[i]));
-        out += buffer;
-        ++i;
-        return;
+// The code points of s as a message shows them, one string each: printable
+// ones as they are, others as escapes; bytes that are no UTF-8 one each.
+std::vector<std::string> rendered(std::string_view s) {
+    std::vector<std::string> out;
+    for (size_t i = 0; i < s.size();) {
+        char32_t c = 0;
+        const size_t n = decode(s, i, c);
+        char buffer[16];
+        if (n == 0) {
+            std::snprintf(buffer, sizeof buffer, "\\x%02x", static_cast<unsigned char>(s[i]));
+            out.emplace_back(buffer);
+            ++i;
+            continue;
+        }
+        if (c == '\t') out.emplace_back("\\t");
+        else if (c == '\n') out.emplace_back("\\n");
+        else if (c == '\r') out.emplace_back("\\r");
+        else if (escaped(c)) {
+            std::snprintf(buffer, sizeof buffer, c < 0x100 ? "\\x%02x" : "\\u%04x", static_cast<unsigned>(c));
+            out.emplace_back(buffer);
+        } else {
+            out.emplace_back(s.substr(i, n));
+        }
+        i += n;
     }
-    if (c == '\t') out += "\\t";
-    else if (c == '\n') out += "\\n";
-    else if (c == '\r') out += "\\r";
-    else if (c < 0x100 && escaped(c)) {
-        std::snprintf(buffer, sizeof buffer, "\\x%02x", static_cast<unsigned>(c));
-        out += buffer;
-    } else if (escaped(c)) {
-        std::snprintf(buffer, sizeof buffer, "\\u%04x", static_cast<unsigned>(c));
-        out += buffer;
-    } else {
-        out.append(s.substr(i, n));
-    }
-    i += n;
+    return out;
 }
 
-// The index of each code point's first byte (bytes that are no UTF-8 count
-// one each).
-std::vector<size_t> starts_of(std::string_view s) {
-    std::vector<size_t> at;
-    for (size_t i = 0; i < s.size();) {
-        at.push_back(i);
-        char32_t c;
-        const size_t n = decode(s, i, c);
-        i += n ? n : 1;
+// s as shown, cut to its first and last kCulpritShown / 2 characters as
+// shown (escapes counted as they are written) when longer than
+// kCulpritShown.
+std::string cut(std::string_view s) {
+    const std::vector<std::string> parts = rendered(s);
+    size_t width = 0;
+    for (const std::string& p : parts) width += p.size();
+    std::string out;
+    if (width <= kCulpritShown) {
+        for (const std::string& p : parts) out += p;
+        return out;
     }
-    return at;
+    constexpr size_t kEnd = kCulpritShown / 2;
+    size_t head = 0, used = 0;
+    while (head < parts.size() && used + parts[head].size() <= kEnd) used += parts[head++].size();
+    size_t tail = parts.size();
+    used = 0;
+    while (tail > head && used + parts[tail - 1].size() <= kEnd) used += parts[--tail].size();
+    for (size_t k = 0; k < head; ++k) out += parts[k];
+    out += "...";
+    for (size_t k = tail; k < parts.size(); ++k) out += parts[k];
+    return out;
 }
 
 }  // namespace
 
-std::string shown(std::string_view s) {
-    const std::vector<size_t> at = starts_of(s);
-    std::string out = "'";
-    if (at.size() <= kCulpritShown) {
-        for (size_t i = 0; i < s.size();) show_one(s, i, out);
-    } else {
-        // Both ends: where a text starts and, for a path, its file name.
-        constexpr size_t kEnd = kCulpritShown / 2;
-        for (size_t i = 0; i < at[kEnd];) show_one(s, i, out);
-        out += "...";
-        for (size_t i = at[at.size() - kEnd]; i < s.size();) show_one(s, i, out);
-    }
-    out += "'";
-    return out;
-}
+std::string shown(std::string_view s) { return "'" + cut(s) + "'"; }
 
 void refuse(const char* format, std::string_view culprit, std::string_view place) {
     std::string sentence;
@@ -119,7 +118,7 @@ void refuse(const char* format, std::string_view culprit, std::string_view place
             sentence += shown(culprit);
             ++f;
         } else if (f[0] == '%' && f[1] == 'p') {
-            sentence.append(place);
+            sentence += cut(place);
             ++f;
         } else {
             sentence += *f;

@@ -17,16 +17,17 @@ struct Refused {
 
 // The culprit as it stands in a message, between single quotes: printable
 // characters as they are, control characters and blanks other than ' ' as
-// escapes (\t, \n, \x00, \u2028); one of more than kCulpritShown
-// characters is cut to its first and last kCulpritShown / 2 with "..."
-// between (where a text starts, and the file name of a path).  `utf8` is
-// UTF-8; bytes that are no UTF-8 are shown as \xNN.
+// escapes (\t, \n, \x00, \u2028); one that shows as more than
+// kCulpritShown characters is cut to its first and last kCulpritShown / 2
+// with "..." between (where a text starts, and the file name of a path).
+// `utf8` is UTF-8; bytes that are no UTF-8 are shown as \xNN.
 constexpr size_t kCulpritShown = 40;
 std::string shown(std::string_view utf8);
 
 // Throws Refused with `format`, whose one "%s" is replaced by the culprit as
-// shown, and whose "%p", if any, by `place` as it is (a name of this code,
-// such as "+nadgrids" or "PARAMETERFILE").
+// shown, and whose "%p", if any, by `place` (a name of this code, such as
+// "PARAMETERFILE", or a parameter of the text, "+nadgrids"), cut the same
+// way but without quotes.
 [[noreturn]] void refuse(const char* format, std::string_view culprit, std::string_view place = {});
 
 // The sentences.
@@ -61,8 +62,6 @@ inline constexpr const char* kWktSyntax = "The WKT is malformed at %s: %p.";
 inline constexpr const char* kWktKeyword = "%s is not a WKT keyword that GDAL or PROJ reads.";
 inline constexpr const char* kWktValue =
     "The WKT value %s is neither a quoted text nor a number or word.";
-inline constexpr const char* kWktBlank =
-    "%s holds a character that PROJ reads as a blank in this locale.";
 inline constexpr const char* kWktDeep = "The WKT nests deeper than PROJ reads, at %s.";
 inline constexpr const char* kWktAfter = "Text follows the WKT: %s.";
 // PROJJSON.
@@ -71,9 +70,8 @@ inline constexpr const char* kJsonKey = "%s is not a PROJJSON key that PROJ read
 inline constexpr const char* kJsonText = "The PROJJSON string %s is not valid UTF-8 text.";
 // PROJ text.
 inline constexpr const char* kProjValue =
-    "The PROJ value %s (of %p) is empty, ends in ',' or '=', or holds a blank, ';', '#', a "
-    "control character or a leading quote, which PROJ would read otherwise when it writes it "
-    "again.";
+    "The PROJ value %s (%p) is empty, ends in ',' or '=', or holds a blank, ';', '#', a control "
+    "character or a leading quote, which PROJ reads otherwise when it writes it again.";
 inline constexpr const char* kProjName =
     "The PROJ parameter %s holds a quote or a control character.";
 inline constexpr const char* kProjParameterName =
