@@ -87,24 +87,35 @@ std::vector<std::string> rendered(std::string_view s) {
 // shown (escapes counted as they are written) when longer than
 // kCulpritShown.
 std::string cut(std::string_view s) {
-    const std::vector<std::string> parts = rendered(s);
-    size_t width = 0;
-    for (const std::string& p : parts) width += p.size();
-    std::string out;
-    if (width <= kCulpritShown) {
-        for (const std::string& p : parts) out += p;
-        return out;
-    }
     constexpr size_t kEnd = kCulpritShown / 2;
-    size_t head = 0, used = 0;
-    while (head < parts.size() && used + parts[head].size() <= kEnd) used += parts[head++].size();
-    size_t tail = parts.size();
-    used = 0;
-    while (tail > head && used + parts[tail - 1].size() <= kEnd) used += parts[--tail].size();
-    for (size_t k = 0; k < head; ++k) out += parts[k];
-    out += "...";
-    for (size_t k = tail; k < parts.size(); ++k) out += parts[k];
-    return out;
+    // Of a long culprit (the rest of a large text) only its ends are
+    // rendered: 4 bytes a code point at most, each shown in at least one.
+    constexpr size_t kEndBytes = 4 * kEnd;
+    std::vector<std::string> head_parts, tail_parts;
+    if (s.size() > 2 * kEndBytes + 8) {
+        size_t h = kEndBytes, t = s.size() - kEndBytes;
+        while (h < s.size() && (static_cast<unsigned char>(s[h]) & 0xC0) == 0x80) ++h;
+        while (t > h && (static_cast<unsigned char>(s[t]) & 0xC0) == 0x80) --t;
+        head_parts = rendered(s.substr(0, h));
+        tail_parts = rendered(s.substr(t));
+    } else {
+        head_parts = rendered(s);
+        size_t width = 0;
+        for (const std::string& p : head_parts) width += p.size();
+        if (width <= kCulpritShown) {
+            std::string out;
+            for (const std::string& p : head_parts) out += p;
+            return out;
+        }
+        tail_parts = head_parts;
+    }
+    std::string head, tail;
+    for (size_t k = 0; k < head_parts.size() && head.size() + head_parts[k].size() <= kEnd; ++k)
+        head += head_parts[k];
+    size_t first = tail_parts.size(), used = 0;
+    while (first > 0 && used + tail_parts[first - 1].size() <= kEnd) used += tail_parts[--first].size();
+    for (size_t k = first; k < tail_parts.size(); ++k) tail += tail_parts[k];
+    return head + "..." + tail;
 }
 
 }  // namespace
