@@ -2,10 +2,11 @@
 many spellings of existing directories, long chains of "./" and "..",
 names with separators in existing directories, many relative words, quoted
 and JSON-escaped texts, virtual file system prefixes and their braces, and
-a PROJJSON text that GDAL reads, with a long remark; and for PROJ text,
+a PROJJSON text that GDAL reads, with a long remark; for PROJ text,
 long PROJ strings of plain tokens, lists of grids and init names with many
 ':', WKT with many PROJ4 extensions, a method PROJ has no name for with
-many tokens, and a PROJJSON list of many grids.  `text(shape, size)`
+many tokens, and a PROJJSON list of many grids; and WKT and PROJJSON of many
+nodes, of long remarks of PROJ text, nested deep or padded with blanks.  `text(shape, size)`
 makes one of about `size` characters; the tests, the bench and the fuzzing
 share them."""
 import json
@@ -74,6 +75,43 @@ def bound_grid_list(size):
     return json.dumps(value)
 
 
+WKT2 = ('GEOGCRS["WGS 84",DATUM["World Geodetic System 1984",ELLIPSOID["WGS 84",6378137,'
+        '298.257223563,LENGTHUNIT["metre",1]]],PRIMEM["Greenwich",0,ANGLEUNIT["degree",'
+        '0.0174532925199433]],CS[ellipsoidal,2],AXIS["latitude",north,ORDER[1],ANGLEUNIT["degree",'
+        '0.0174532925199433]],AXIS["longitude",east,ORDER[2],ANGLEUNIT["degree",0.0174532925199433]]')
+
+
+def wkt_usages(size):
+    # WKT 2 of many nodes and values, each read into the tree and written.
+    return WKT2 + repeated(lambda k: f',USAGE[SCOPE["s{k}"],AREA["a"],BBOX[-90,-180,90,180]]',
+                           size - len(WKT2) - 1, cut=False) + "]"
+
+
+def wkt_remark_tokens(size):
+    # A remark whose PROJ CRS string has many tokens, each read as PROJ reads it.
+    head = WKT2 + ',REMARK["PROJ CRS string: +proj=longlat +ellps=WGS84'
+    return head + repeated(lambda k: f" +a{k}=b{k}", size - len(head) - 3, cut=False) + '"]]'
+
+
+def projjson_usages(size):
+    import osgeo.osr as osr
+    srs = osr.SpatialReference()
+    srs.ImportFromEPSG(4326)
+    value = json.loads(srs.ExportToPROJJSON())
+    usage = value.pop("usages", [{"scope": "x", "area": "y", "bbox": {
+        "south_latitude": -90, "west_longitude": -180, "north_latitude": 90, "east_longitude": 180}}])[0]
+    count = max(1, size // len(json.dumps(usage)))
+    value["usages"] = [dict(usage, scope=f"s{k}") for k in range(count)]
+    return json.dumps(value)
+
+
+def projjson_remark_tokens(size):
+    value = json.loads(projjson_remark(0))
+    value["remarks"] = "PROJ CRS string: +proj=utm +zone=50 +ellps=WGS84" + repeated(
+        lambda k: f" +a{k}=b{k}", size, cut=False)
+    return json.dumps(value)
+
+
 SHAPES = {
     "directories": directories,
     "dot chains": lambda n: repeated(lambda k: "/" * k + "./" * 300 + " ", n),
@@ -97,7 +135,19 @@ SHAPES = {
     "method tokens": method_tokens,
     "bound grid list": bound_grid_list,
     "bound grid list, no JSON": lambda n: bound_grid_list(n)[:-1],
+    # WKT and PROJJSON read as a tree (WKT of more than 100 kB only where
+    # GDAL's OSR_IMPORT_FROM_WKT_LIMIT is off)
+    "wkt usages": wkt_usages,
+    "wkt remark tokens": wkt_remark_tokens,
+    "wkt nesting": lambda n: "GEOGCRS[" + "UNIT[" * (n // 5 - 2) + "]" * (n // 5 - 2) + "]",
+    "wkt blanks": lambda n: WKT2 + "," + " " * (n - len(WKT2) - 30) + 'REMARK["x"]]',
+    "projjson usages": projjson_usages,
+    "projjson remark tokens": projjson_remark_tokens,
+    "projjson nesting": lambda n: '{"type": "GeographicCRS", "name": ' + "[" * (n // 2) + "]" * (n // 2) + "}",
 }
+# The shapes of WKT and PROJJSON read as a tree.
+TREE_SHAPES = ["wkt usages", "wkt remark tokens", "wkt nesting", "wkt blanks", "projjson usages",
+               "projjson remark tokens", "projjson nesting"]
 # The shapes of PROJ text.
 PROJ_SHAPES = ["proj tokens", "proj grid members", "proj init colons", "proj not plain at the end",
                "proj4 extensions", "method tokens", "bound grid list", "bound grid list, no JSON"]

@@ -302,8 +302,16 @@ def test_deep_collection_raises_recursion_error():
 
 # --- references that would be read over a network ------------------------------
 
-NETWORK = ("Invalid [{}] parameter. References that GDAL would read over a network "
-           "(URLs and network file system paths) are refused.")
+def refused(line, name, *culprits):
+    """Whether `line` (an outcome printed as "Exception <message>", or the
+    message alone) is a refusal of the parameter `name`: exactly the base
+    Exception, with a message of one line that starts "Invalid [name]
+    parameter." and names one of `culprits` between quotes, as it shows a
+    culprit of at most 40 printable ASCII characters, when any are given."""
+    message = line[len("Exception "):] if line.startswith("Exception ") else line
+    return (line.startswith(("Exception ", "Invalid ")) and "\n" not in message
+            and message.startswith(f"Invalid [{name}] parameter. ")
+            and (not culprits or any(f"'{c}'" in message for c in culprits)))
 
 
 def http_server():
@@ -421,9 +429,13 @@ REFUSED = [
     "/vsigzip//vsicurl/{U}/gz.gz", "/vsitar//vsicurl/{U}/tar.tar/a.prj",
     "/vsisubfile/0_100,/vsicurl/{U}/sub.prj", "/VSICURL/{U}/case.prj",
     # GDAL refuses this one itself ("invalid OGC CRS URL"), with no connection
-    # either; a URL after '=' is refused before.
+    # either; a component that is no OGC CRS URL is refused before.
     "http://www.opengis.net/def/crs-compound?1={U}/c1&2={U}/c2",
 ]
+# What each refusal names: the URL, after any blanks and "ESRI::" prefixes,
+# or the whole path of a network file system, or the component URL.
+REFUSED_CULPRITS = ["{U}/plain.prj", "HTTPS://127.0.0.1/upper", "{U}/esri", "{U}/twice",
+                    "{U}/blank", "ftp://127.0.0.1/ftp", None] + [None] * 22 + ["{U}/c1"]
 # Texts GDAL reads without a connection, which keep working.
 LOCAL = ["EPSG:3857", "urn:ogc:def:crs:EPSG::3857", "http://www.opengis.net/def/crs/EPSG/0/3857",
          "HTTPS://OPENGIS.NET/def/crs/EPSG/0/3857", "ESRI::https://www.opengis.net/def/crs/EPSG/0/3857",
@@ -440,7 +452,9 @@ def test_network_references_are_refused_before_gdal_sees_them(listener):
         print("read", helper.targetProjection[:6])
     """, texts)
     assert seen == []
-    assert lines[:len(REFUSED)] == ["Exception " + NETWORK.format("sourceProjection")] * len(REFUSED)
+    for line, text, culprit in zip(lines, texts, REFUSED_CULPRITS):
+        culprits = [culprit.replace("{U}", url)] if culprit else [text.split("ESRI::")[-1]]
+        assert refused(line, "sourceProjection", *(c for c in culprits if len(c) <= 40)), line
     assert lines[len(REFUSED):] == ["read PROJCS"] * 3 + [
         "RuntimeError PROJ: proj_create: crs not found", "read PROJCS", "read PROJCS"]
 
@@ -454,7 +468,7 @@ def test_target_and_text_subclass_are_refused_too(listener):
         ProjectionHelper(4326, Text(text))
     """, [f"/vsicurl/{url}/target.prj", f"{url}/target"])
     assert seen == []
-    assert lines == ["Exception " + NETWORK.format("targetProjection")] * 2
+    assert [refused(line, "targetProjection") for line in lines] == [True, True], lines
 
 
 def test_the_listener_sees_what_gdal_fetches_itself(listener):
@@ -479,18 +493,9 @@ def test_local_reference_files_keep_working(tmp_path):
     prj.write_text(GK99)
     helper = ProjectionHelper(str(prj), 4326)
     assert helper.sourceProjection == ProjectionHelper(GK99).sourceProjection
-    zipped = tmp_path / "ref.zip"
-    with zipfile.ZipFile(zipped, "w") as z:
-        z.writestr("ref.prj", GK99)
-    assert ProjectionHelper(f"/vsizip/{zipped}/ref.prj").sourceProjection == helper.sourceProjection
 
 
 # --- identifiers that GDAL would read as references of their own --------------
-
-AUTHORITY = ("Invalid [{}] parameter. Authority names, codes and versions of a reference must "
-             "be plain names (ASCII letters, digits, '_', '-' and '.'), which GDAL reads from "
-             "its own database; others it would read as references of their own, over a "
-             "network or from files.")
 
 
 def wkt1_geographic(geographic="", datum=""):
@@ -555,7 +560,10 @@ def test_identifiers_that_gdal_would_fetch_are_refused(listener, form, role):
     args, name = ROLES[role]
     lines = run_each(env, f"ProjectionHelper(*{args})", [IDENTIFIERS[form](url)])
     assert seen == []
-    assert lines == ["Exception " + AUTHORITY.format(name)]
+    # named by the identifier part that is not a plain name (the code of
+    # "wkt1-code" is the one under the authority "http")
+    assert len(lines) == 1 and refused(lines[0], name), lines
+    assert url[len("http://"):] in lines[0], lines
 
 
 def test_the_listener_sees_the_identifiers_gdal_fetches_itself(listener):
@@ -583,20 +591,20 @@ def test_the_listener_sees_the_identifiers_gdal_fetches_itself(listener):
         assert seen == [f"GET {url}{path} HTTP/1.1"], form
 
 
-@pytest.mark.parametrize("name, code, refused", [
-    ("EPSG ", "4326", True), ("My Org", "1", True), ("a:b", "1", True), ("Custom", "a b", True),
-    ("Custom", "x\u0662", True),
-    ("", "4326", True), ("EPSG", "", True),       # PROJ's PROJJSON holds no identifier there
+@pytest.mark.parametrize("name, code, culprit", [
+    ("EPSG ", "4326", "EPSG "), ("My Org", "1", "My Org"), ("a:b", "1", "a:b"),
+    ("Custom", "a b", "a b"), ("Custom", "x\u0662", None), ("", "4326", ""), ("EPSG", "", ""),
+    # read as it is written, before GDAL reads the code as the number 4326
+    ("EPSG", "4326/x", "4326/x"),
     ("Custom", "1", False), ("Custom_2", "A-1.b", False),
-    ("EPSG", "4326/x", False),                     # GDAL holds EPSG 4326
 ])
-def test_only_plain_authority_names_and_codes_pass(name, code, refused):
+def test_only_plain_authority_names_and_codes_pass(name, code, culprit):
     text = wkt1_geographic(authority(name, code))
-    if refused:
+    if culprit is not False:
         with pytest.raises(Exception) as info:
             ProjectionHelper(4326, text)
         assert type(info.value) is Exception
-        assert str(info.value) == AUTHORITY.format("targetProjection")
+        assert refused(str(info.value), "targetProjection", *([culprit] if culprit is not None else []))
     else:
         # read by GDAL as the WKT, the identifier unknown to its database
         helper = ProjectionHelper(text, 3857)
@@ -673,10 +681,6 @@ def test_common_references_keep_working_offline(offline, tmp_path, text):
 
 # --- paths that are not regular files ------------------------------------------
 
-SPECIAL = ("Invalid [{}] parameter. References that name a device, a pipe, a socket or the "
-           "standard input, or that are the path of a directory, are refused.")
-
-
 @pytest.fixture
 def specials(tmp_path):
     """A FIFO without a writer (opening it blocks), FIFOs with ':' and a blank
@@ -722,94 +726,121 @@ def proj_method(text, parameter="lon_0", form="wkt2"):
 
 
 def test_paths_that_are_not_regular_files_are_refused(specials):
+    # Each refused, named by the name that leads to the file (when short
+    # enough to stand whole in the message), before anything opens it.
     p = str(specials)
     fifo = f"{p}/pipe"
-    texts = [
-        "/dev/stdin", "/proc/self/fd/0", "ESRI::/dev/stdin", "esri::" + fifo, fifo,
-        fifo + "<NUL>.prj", "pipe", f"{p}/a:b", f"{p}/my pipe", f"{p}/sock", p, f"{p}/dir/",
-        "/vsigzip//dev/stdin", "/vsigzip/" + fifo, "/vsigzip/pipe", f"/vsizip/{{{fifo}}}/a.prj",
-        f"/vsitar/{{{fifo}}}/a.prj", "/vsisubfile/0_100," + fifo, "/vsistdin/",
-        "/vsistdin?buffer_limit=10", f"/vsitar/{p}/dir/../pipe/a.prj",
-        f"+proj=longlat +ellps=WGS84 +nadgrids={fifo} +type=crs",
-        "+proj=longlat +ellps=WGS84 +nadgrids=@pipe,@null +type=crs",
-        f"+proj=longlat +ellps=WGS84 +nadgrids={p}/a:b +type=crs",
-        f"+init={fifo}:x", f"+init={p}/a:b:x",
-        wkt1_geographic(datum=f',EXTENSION["PROJ4_GRIDS","{fifo}"]'),
-        wkt1_geographic(f',EXTENSION["PROJ4","+proj=longlat +ellps=WGS84 +nadgrids={fifo}"]'),
-        bound_to_grid(fifo), bound_to_grid("pipe"),
-        # each member of a list of grids and an init file up to its ':', as
-        # PROJ opens them, relative names with ':' included
-        "+proj=longlat +ellps=WGS84 +nadgrids=@null,a:b +type=crs", "+init=a:b:x",
-        bound_to_grid("@null,a:b"), bound_to_grid("@null,a:b", escaped=False),
-        wkt1_geographic(datum=',EXTENSION["PROJ4_GRIDS","@null,a:b"]'),
-        proj_method("tmerc init=a:b:x"),
-        # the file of GDAL's "DICT:file,name", relative names included
-        "DICT:a:b,x", "DICT:my pipe,x", "ESRI::dict:a:b,x",
+    cases = [
+        ("/dev/stdin", "/dev/stdin"), ("/proc/self/fd/0", "/proc/self/fd/0"),
+        ("ESRI::/dev/stdin", "/dev/stdin"), ("esri::" + fifo, None), (fifo, None),
+        # GDAL's C string of the text ends at a NUL.
+        (fifo + "<NUL>.prj", None), ("pipe", "pipe"), (f"{p}/a:b", None), (f"{p}/my pipe", None),
+        (f"{p}/sock", None), (p, None), (f"{p}/dir/", None),
+        (f"+proj=longlat +ellps=WGS84 +nadgrids={fifo} +type=crs", None),
+        ("+proj=longlat +ellps=WGS84 +nadgrids=@pipe,@null +type=crs", "pipe"),
+        (f"+proj=longlat +ellps=WGS84 +nadgrids={p}/a:b +type=crs", None),
+        (f"+init={fifo}:x", None), (f"+init={p}/a:b:x", None),
+        (wkt1_geographic(datum=f',EXTENSION["PROJ4_GRIDS","{fifo}"]'), None),
+        (wkt1_geographic(f',EXTENSION["PROJ4","+proj=longlat +ellps=WGS84 +nadgrids={fifo}"]'), None),
+        (bound_to_grid(fifo), None), (bound_to_grid("pipe"), "pipe"),
+        # each member of a list of grids and an init file up to its last
+        # ':', as PROJ opens them, relative names with ':' included
+        ("+proj=longlat +ellps=WGS84 +nadgrids=@null,a:b +type=crs", "a:b"), ("+init=a:b:x", "a:b"),
+        (bound_to_grid("@null,a:b"), "a:b"), (bound_to_grid("@null,a:b", escaped=False), "a:b"),
+        (wkt1_geographic(datum=',EXTENSION["PROJ4_GRIDS","@null,a:b"]'), "a:b"),
+        (proj_method("tmerc init=a:b:x"), "a:b"),
+        # GDAL's virtual files and dictionaries, read by no name of their own
+        ("/vsigzip//dev/stdin", "/vsigzip//dev/stdin"), ("/vsigzip/pipe", "/vsigzip/pipe"),
+        (f"/vsizip/{{{fifo}}}/a.prj", None), ("/vsistdin/", "/vsistdin/"),
+        ("/vsistdin?buffer_limit=10", "/vsistdin?buffer_limit=10"),
+        ("DICT:a:b,x", "DICT:a:b,x"), ("DICT:my pipe,x", "DICT:my pipe,x"), ("ESRI::dict:a:b,x", "dict:a:b,x"),
     ]
     env = dict(os.environ, CPL_ALLOW_VSISTDIN="YES")
-    # GDAL's C string of the text ends at a NUL.
-    lines = run_each(env, 'ProjectionHelper(text.replace("<NUL>", chr(0)), 3857)', texts,
-                     timeout=60, cwd=p)
-    assert lines == ["Exception " + SPECIAL.format("sourceProjection")] * len(texts)
+    lines = run_each(env, 'ProjectionHelper(text.replace("<NUL>", chr(0)), 3857)',
+                     [text for text, _ in cases], timeout=60, cwd=p)
+    for line, (text, culprit) in zip(lines, cases):
+        assert refused(line, "sourceProjection", *([culprit] if culprit else [])), (text, line)
     lines = run_each(env, "ProjectionHelper(4326, text)", ["/dev/stdin", fifo], timeout=60)
-    assert lines == ["Exception " + SPECIAL.format("targetProjection")] * 2
+    assert [refused(line, "targetProjection") for line in lines] == [True, True], lines
 
 
-def test_paths_are_looked_up_through_the_interpreters_os(monkeypatch, tmp_path):
-    # A host's own os is obeyed: a name that its os.lstat calls a FIFO is
-    # refused though no such file exists, and one that it cannot find is
-    # left to GDAL, which finds it.
-    lstat, asked = os.lstat, []
+def test_files_are_read_through_the_interpreters_os(monkeypatch, tmp_path):
+    # A host's own os is obeyed: a name that its os.stat calls a FIFO is
+    # refused though no such file exists; one that its os.open cannot open
+    # reads as no file at all (GDAL's own error for a name it cannot open);
+    # and what its os.open opens is what GDAL reads.
+    (tmp_path / "gk99.prj").write_text(GK99)
+    (tmp_path / "locked.prj").write_text(GK99)
+    real_stat, real_open = os.stat, os.open
 
-    def host_lstat(path, *args, **kwargs):
-        asked.append(os.fsdecode(path))
-        if asked[-1].endswith("made-up.prj"):
+    def host_stat(path, *args, **kwargs):
+        name = os.fsdecode(path)
+        if name.endswith("made-up.prj"):
             return os.stat_result((stat.S_IFIFO | 0o600,) + (0,) * 9)
-        if asked[-1].endswith("hidden.prj"):
-            raise FileNotFoundError(path)
-        return lstat(path, *args, **kwargs)
+        if name.endswith("elsewhere.prj"):
+            path = str(tmp_path / "gk99.prj")
+        return real_stat(path, *args, **kwargs)
 
-    monkeypatch.setattr(os, "lstat", host_lstat)
-    with pytest.raises(Exception, match=re.escape(SPECIAL.format("sourceProjection"))):
+    def host_open(path, flags, *args, **kwargs):
+        name = os.fsdecode(path)
+        if name.endswith("locked.prj"):
+            raise PermissionError(name)
+        if name.endswith("elsewhere.prj"):
+            path = str(tmp_path / "gk99.prj")
+        return real_open(path, flags, *args, **kwargs)
+
+    monkeypatch.setattr(os, "stat", host_stat)
+    monkeypatch.setattr(os, "open", host_open)
+    with pytest.raises(Exception) as info:
         ProjectionHelper(str(tmp_path / "made-up.prj"), 3857)
-    (tmp_path / "hidden.prj").write_text(GK99)
-    assert ProjectionHelper(str(tmp_path / "hidden.prj")).sourceProjection == \
+    assert refused(str(info.value), "sourceProjection") and "made-up.prj" in str(info.value)
+    assert ProjectionHelper(str(tmp_path / "elsewhere.prj")).sourceProjection == \
         ProjectionHelper(GK99).sourceProjection
-    assert str(tmp_path / "hidden.prj") in asked
+    with pytest.raises(RuntimeError, match="Corrupt data"):
+        ProjectionHelper(str(tmp_path / "locked.prj"))
 
 
 def test_references_in_odd_paths_keep_working(tmp_path):
-    # A reference file whose directories hold blanks, colons and brackets, and
-    # a gzip-compressed one, next to a FIFO whose name starts the same way.
+    # A reference file whose directories hold blanks, colons and brackets,
+    # next to a FIFO whose name starts the same way.
     folder = tmp_path / "a b:c(d)"
     folder.mkdir()
     os.mkfifo(folder / "gk99")
     prj = folder / "gk99.prj"
     prj.write_text(GK99)
-    (folder / "gk99.gz").write_bytes(gzip.compress(GK99.encode()))
     want = ProjectionHelper(GK99).sourceProjection
-    for text in (str(prj), "ESRI::" + str(prj), f"/vsigzip/{folder}/gk99.gz",
-                 f"/vsisubfile/0_{len(GK99)},{prj}"):
+    for text in (str(prj), "ESRI::" + str(prj)):
         assert ProjectionHelper(text).sourceProjection == want, text
 
 
-def test_names_after_a_virtual_file_system_prefix_are_looked_up_whole(tmp_path):
-    # FIFOs whose names hold a blank, a ':' and (in their folder) a ',', in
-    # the working directory: GDAL opens the whole rest of the text after the
-    # prefix, the part in braces, and the part after /vsisubfile/'s comma.
+def test_virtual_file_names_are_refused(tmp_path):
+    # GDAL's virtual file systems open the files they name themselves, by
+    # names the module would have to read as GDAL does: refused by the
+    # whole name, FIFOs of the working directory among the names they lead
+    # to, as source and as target.  PROJ does not read them: a grid named
+    # so is a plain local name.
     for name in ("q w", "k:v"):
         os.mkfifo(tmp_path / name)
     (tmp_path / "d,e").mkdir()
     os.mkfifo(tmp_path / "d,e" / "p")
+    with zipfile.ZipFile(tmp_path / "r.zip", "w") as z:
+        z.writestr("ref.prj", GK99)
+    (tmp_path / "gk99.gz").write_bytes(gzip.compress(GK99.encode()))
     texts = ["/vsigzip/q w", "/vsisubfile/0_100,q w", "/vsizip/{q w}/x.prj", "/vsigzip/k:v",
              "/vsigzip/d,e/p", "/vsigzip//vsigzip/q w", "/vsizip/{/vsigzip/q w}/x.prj",
              "/vsisubfile/0_10,/vsigzip/k:v", "/vsitar/{d,e/p}/a.prj", "/vsigzip/./q w",
-             "/vsigzip/d,e/../q w", "/vsisubfile/5,d,e/p",
-             f"/vsigzip/{tmp_path}/q w", "+nadgrids=/vsigzip/k:v +proj=longlat"]
+             "/VSIGZIP/d,e/../q w", "/vsisubfile/5,d,e/p", "/vsizip/r.zip/ref.prj",
+             "/vsigzip/gk99.gz", f"/vsisubfile/0_{len(GK99)},{tmp_path}/gk99.gz", "ESRI::/vsigzip/gk99.gz",
+             "/vsimem/x.prj", "/vsi/x"]
     env = dict(os.environ)
     for args, name in (("(text, 3857)", "sourceProjection"), ("(4326, text)", "targetProjection")):
         lines = run_each(env, f"ProjectionHelper{args}", texts, timeout=60, cwd=tmp_path)
-        assert lines == ["Exception " + SPECIAL.format(name)] * len(texts)
+        for line, text in zip(lines, texts):
+            shown = text[len("ESRI::"):] if text.startswith("ESRI::") else text
+            assert refused(line, name, *([shown] if len(shown) <= 40 else [])), (text, line)
+    lines = run_each(env, "print(ProjectionHelper(text, 3857).sourceProjection[:6])",
+                     ["+nadgrids=@/vsigzip/k:v +proj=longlat +ellps=WGS84"], timeout=60, cwd=tmp_path)
+    assert lines == ["GEOGCS"]
 
 
 def test_relative_and_odd_references_keep_working(tmp_path, monkeypatch):
@@ -819,40 +850,30 @@ def test_relative_and_odd_references_keep_working(tmp_path, monkeypatch):
     folder.mkdir()
     prj = folder / "gk99.prj"
     prj.write_text(GK99)
-    (folder / "gk99.gz").write_bytes(gzip.compress(GK99.encode()))
-    with zipfile.ZipFile(tmp_path / "r z.zip", "w") as z:
-        z.writestr("ref.prj", GK99)
     # GDAL reads a text with "+proj" in these letters as PROJ text, not others.
     (tmp_path / "+Projects").mkdir()
     (tmp_path / "+Projects" / "gk99.prj").write_text(GK99)
     monkeypatch.chdir(tmp_path)
     want = ProjectionHelper(GK99).sourceProjection
-    for text in ("/vsigzip/a b:c,d/gk99.gz", f"/vsisubfile/0_{len(GK99)},a b:c,d/gk99.prj",
-                 "/vsizip/{r z.zip}/ref.prj", "/vsizip/r z.zip/ref.prj", "a b:c,d/gk99.prj",
-                 "./a b:c,d/../a b:c,d/gk99.prj", f"/dev/..{prj}", f"/vsigzip//dev/..{folder}/gk99.gz",
+    for text in ("a b:c,d/gk99.prj", "./a b:c,d/../a b:c,d/gk99.prj", f"/dev/..{prj}",
                  "+Projects/gk99.prj", f"{tmp_path}/+Projects/gk99.prj"):
         assert ProjectionHelper(text).sourceProjection == want, text
 
 
 # --- files of the kernel's own file systems ------------------------------------
 
-SYSTEM = ("Invalid [{}] parameter. References that name a file under /proc or /sys, the "
-          "kernel's own files, which may block their reader whatever their type, are refused.")
-
-
 def test_files_under_proc_and_sys_are_refused(tmp_path):
     # Regular files by their type, some of which block their reader (such as
-    # /proc/kmsg once the kernel log is drained): refused whatever name
-    # leads to them, a link or a relative one included, before anything
-    # reads them.
+    # /proc/kmsg once the kernel log is drained): refused by their file
+    # system whatever name leads to them, a link or a relative one included,
+    # before anything reads them.
     os.symlink("/proc/self/status", tmp_path / "status")
     os.symlink("/proc/self", tmp_path / "self")
     os.mkdir(tmp_path / "d")
     p = str(tmp_path)
     texts = [f"{p}/status", "status", "./d/../status", f"{p}/self/status", "self/status",
              f"+proj=longlat +ellps=WGS84 +nadgrids={p}/status +type=crs",
-             f"+init={p}/status:x", "+init=status:x", f"/vsigzip/{p}/status", "/vsigzip/self/status",
-             f"/vsizip/{{{p}/status}}/a.prj", f"/vsisubfile/0_10,{p}/status",
+             f"+init={p}/status:x", "+init=status:x",
              wkt1_geographic(datum=f',EXTENSION["PROJ4_GRIDS","{p}/status"]'),
              bound_to_grid(f"{p}/status"), "/proc/self/status", "/proc/self/root/proc/self/status",
              "/proc/../proc/self/status", "/dev/../proc/self/status", "+nadgrids=@null,status +proj=longlat"]
@@ -862,7 +883,8 @@ def test_files_under_proc_and_sys_are_refused(tmp_path):
     env = dict(os.environ)
     for args, name in (("(text, 3857)", "sourceProjection"), ("(4326, text)", "targetProjection")):
         lines = run_each(env, f"ProjectionHelper{args}", texts, timeout=60, cwd=p)
-        assert lines == ["Exception " + SYSTEM.format(name)] * len(texts)
+        for line, text in zip(lines, texts):
+            assert refused(line, name) and "/proc, /sys" in line, (text, line)
 
 
 @pytest.fixture
@@ -899,16 +921,17 @@ def test_regular_files_under_dev_read_as_anywhere(shm):
     texts = [os.path.join(shm, "pipe"), f"+proj=longlat +ellps=WGS84 +nadgrids={shm}/pipe",
              "/dev/zero", shm]
     lines = run_each(dict(os.environ), "ProjectionHelper(4326, text)", texts, timeout=60)
-    assert lines == ["Exception " + SPECIAL.format("targetProjection")] * len(texts)
+    assert [refused(line, "targetProjection") and "not a regular file" in line for line in lines] \
+        == [True] * len(texts), lines
 
 
 @pytest.mark.skipif(not os.access("/proc/kmsg", os.R_OK), reason="/proc/kmsg is not readable")
 def test_kernel_log_is_refused():
     texts = ["/proc/kmsg", "+proj=longlat +datum=WGS84 +nadgrids=/proc/kmsg", "+init=/proc/kmsg:x",
-             "/vsigzip//proc/kmsg", "/dev/../proc/kmsg"]
+             "/dev/../proc/kmsg"]
     for args, name in (("(text, 3857)", "sourceProjection"), ("(4326, text)", "targetProjection")):
         lines = run_each(dict(os.environ), f"ProjectionHelper{args}", texts, timeout=60)
-        assert lines == ["Exception " + SYSTEM.format(name)] * len(texts)
+        assert [refused(line, name) for line in lines] == [True] * len(texts), lines
 
 
 # --- grid and file names that are URLs -----------------------------------------
@@ -964,7 +987,8 @@ def test_grid_urls_are_refused_with_networking_on(listener, tmp_path):
             helper = ProjectionHelper{args}
             helper.project({{"type": "Point", "coordinates": [-100.0, 40.0]}})
         """, texts, timeout=120)
-        assert lines == ["Exception " + NETWORK.format(name)] * len(texts)
+        for line, text in zip(lines, texts):
+            assert refused(line, name) and url[len("http://"):] in line, (text, line)
     assert seen == []
 
 
@@ -994,15 +1018,15 @@ def test_plain_grid_names_still_go_to_the_configured_endpoint(listener, tmp_path
     assert any("GET /us_noaa_conus.tif " in line for line in seen), seen
 
 
-def test_a_parsed_reference_with_a_grid_url_is_refused(listener, tmp_path):
-    # A local file's text is not looked at, but the reference GDAL reads from
-    # it goes no further when a parameter value is a URL.
+def test_a_file_naming_a_grid_url_is_refused(listener, tmp_path):
+    # A local file's content is read as the text itself is: a grid URL in it
+    # is refused by name.
     url, env, seen = listener
     env = proj_network(env, url, tmp_path)
     prj = tmp_path / "bound.prj"
     prj.write_text(projected_grids(url)["wkt2-file"])
     lines = run_each(env, "ProjectionHelper(text, 4326)", [str(prj)], timeout=60)
-    assert lines == ["Exception " + NETWORK.format("sourceProjection")]
+    assert len(lines) == 1 and refused(lines[0], "sourceProjection", f"{url}/k.tif"), lines
     assert seen == []
 
 
@@ -1030,11 +1054,6 @@ def test_common_references_keep_working_with_networking_on(listener, tmp_path):
 
 # --- PROJ text read as PROJ reads it -------------------------------------------
 
-PLAIN = ("Invalid [{}] parameter. PROJ text (a PROJ string, the PROJ4 EXTENSION of WKT, the "
-         "PROJ-based method of a reference) is read only in its plain form: tokens separated by "
-         "blanks, each +name or +name=value (the '+' optional), the name of ASCII letters, digits "
-         "and '_', the value not empty, not ending in ',' or '=' and without ';', '#', quotes or "
-         "control characters; and an EXTENSION written EXTENSION[\"name\",\"text\"].")
 GRID = "+proj=longlat +ellps=WGS84 +nadgrids="
 
 
@@ -1106,12 +1125,15 @@ BUILD = """
 ROLE_ARGS = (("(text, 4326)", "sourceProjection"), ("(4326, text)", "targetProjection"))
 
 
-def test_proj_text_that_proj_reads_otherwise_is_refused(watched_fifos):
+def test_proj_text_is_read_as_proj_reads_it(watched_fifos):
+    # Each text read as PROJ's tokeniser rewrites it, so that the FIFO is
+    # found where PROJ would open it (or a name PROJ would split is refused),
+    # and nothing opens it.
     p, opened = watched_fifos
     texts = list(hidden_by_proj(p).values())
     for args, name in ROLE_ARGS:
         lines = run_each(dict(os.environ), BUILD.format(args), texts, timeout=120, cwd=p)
-        assert lines == ["Exception " + PLAIN.format(name)] * len(texts)
+        assert [refused(line, name) for line in lines] == [True] * len(texts), lines
     assert opened == []
 
 
@@ -1147,7 +1169,7 @@ def test_proj_text_hiding_urls_is_refused(listener, endpoint, tmp_path):
     texts = [text for text, _ in hidden_urls(url).values()]
     for args, name in ROLE_ARGS:
         lines = run_each(env, BUILD.format(args), texts, timeout=120)
-        assert lines == ["Exception " + PLAIN.format(name)] * len(texts)
+        assert [refused(line, name) for line in lines] == [True] * len(texts), lines
     assert seen == []
 
 
@@ -1177,20 +1199,40 @@ PLAIN_FORMS = [
     wkt1_geographic(',EXTENSION ( "Proj4" , "+proj=longlat  +ellps=WGS84" )'),
     wkt1_geographic(',EXTENSION["other","a;b"]'),
 ]
-NOT_PLAIN_FORMS = [
+# PROJ text in the forms PROJ's own tokeniser takes: read as PROJ reads it
+# and written plainly, each gives what GDAL gives for the text as it is.
+READ_FORMS = [
     "+proj=longlat +ellps=WGS84;", "+proj=longlat;+ellps=WGS84", "+proj=longlat +ellps=WGS84 #x",
     "+proj=longlat + +ellps=WGS84", "++proj=longlat +ellps=WGS84", "+proj=longlat +ellps= WGS84",
     "+proj=longlat +ellps =WGS84", "+proj=longlat +ellps=intl +towgs84=1,2, 3",
-    "+proj=longlat +ellps=intl +towgs84=1,2,3,", f"{GRID}", f"{GRID}@null,",
-    '+proj=longlat +ellps="WGS84"', "+proj=longlat +ellps=WGS84\x00", "+proj=longlat +ellps=WGS84\x1f",
-    "+proj=longlat +ellps=WGS84 +x-y=1", "+proj=longlat +ellps=WGS84 +=1", "ESRI::+proj=longlat",
+    "+proj=longlat +ellps=intl +towgs84=-110, 150, 30", "+proj=longlat +ellps=intl +towgs84=-110 , 150 ,30",
+    "+proj=tmerc +lon_0=117d30'30\"E +ellps=GRS80", "+proj=tmerc +lat_0=22d30'N +lon_0=117d30'30.5\"E",
+    "<4326> +proj=longlat +datum=WGS84 +no_defs <>",
+    "<32650> +proj=utm +zone=50 +datum=WGS84 +units=m +no_defs  <>",
+    "+proj=longlat +datum=WGS84 +no_defs\u00a0", "+proj=longlat +datum=WGS84\u00a0",
+    '+proj=longlat +ellps="WGS84"', "+proj=longlat +ellps=WGS84\x00", "+proj=longlat +ellps=WGS84 +x-y=1",
+    "ESRI::+proj=longlat", "+title=my own crs +proj=longlat +ellps=WGS84",
+    '+proj=longlat +ellps=WGS84 +title="a ""quoted"" title"', "+proj=longlat +datum=WGS84 +type= crs",
+    "+proj=longlat +ellps=WGS84 +=1", "+proj=longlat +ellps=WGS84 +title=a;b",
+    wkt1_geographic(',EXTENSION["PROJ4","+proj=longlat +ellps=WGS84 #x"]'),
     "\v" + wkt1_geographic(',EXTENSION["PROJ4","+proj=longlat +ellps=WGS84 +wktext"]'),
     wkt1_geographic(',EXTENSION["PROJ4","+proj=longlat +ellps=WGS84;"]'),
     wkt1_geographic(',EXTENSION["PROJ4","+proj=longlat","+ellps=WGS84"]'),
     wkt1_geographic(',EXTENSION[PROJ4,"+proj=longlat +ellps=WGS84"]'),
-    wkt1_geographic(',EXTENSION["other","a;b""]'),
-    proj_method("tmerc k=1;"), proj_method("tmerc k=1", "lon_0 +k"),
-    proj_method("tmerc k=1", "lon-0", "projjson"),
+    wkt1_geographic(',EXTENSION["PROJ4","proj=longlat ellps=WGS84 nadgrids=@null"]'),
+    "EPSG:4326 +proj=longlat +datum=WGS84", "urn:ogc:def:crs:EPSG::4326 +proj=longlat +ellps=WGS84",
+]
+# PROJ text with a value PROJ would read otherwise once it writes it again
+# into a new PROJ string, refused by that value.
+REFUSED_FORMS = [
+    ("+proj=longlat +ellps=intl +towgs84=1,2,3,", "1,2,3,"), (f"{GRID}", ""), (f"{GRID}@null,", "@null,"),
+    ("+proj=longlat +ellps=WGS84\x1f", "WGS84\\x1f"),
+    (f'{GRID}"a b"', "a b"), (f"{GRID}a=b", "a=b"),
+    (wkt1_geographic(',EXTENSION["other","a;b""]'), None),
+    (proj_method("tmerc k=1", "lon_0 +k"), "lon_0 +k"), (proj_method("tmerc k=1", "lon-0", "projjson"), "lon-0"),
+    (proj_method("+tmerc k=1"), "tmerc"),
+    # the words of a "PROJ " method, which PROJ splits at each ' ', as written
+    (proj_method("tmerc k=1;"), None), (proj_method("tmerc  k=1"), None), (proj_method("tmerc k=1 #x"), None),
 ]
 
 
@@ -1201,22 +1243,22 @@ def outcome(call):
         return f"{type(e).__name__} {e}"
 
 
-@pytest.mark.parametrize("text", PLAIN_FORMS)
-def test_plain_proj_text_reads_as_gdal_reads_it(text):
+@pytest.mark.parametrize("text", PLAIN_FORMS + READ_FORMS)
+def test_proj_text_reads_as_gdal_reads_it(text):
     assert outcome(lambda: ProjectionHelper(text, 3857).sourceProjection) == \
         outcome(lambda: esri(text))
     assert outcome(lambda: ProjectionHelper(3857, text).targetProjection) == \
         outcome(lambda: esri(text))
 
 
-@pytest.mark.parametrize("text", NOT_PLAIN_FORMS)
-def test_proj_text_in_any_other_form_is_refused(text):
-    for args, name in ((lambda: ProjectionHelper(text, 3857), "sourceProjection"),
+@pytest.mark.parametrize("text, culprit", REFUSED_FORMS)
+def test_proj_values_read_otherwise_when_written_again_are_refused(text, culprit):
+    for call, name in ((lambda: ProjectionHelper(text, 3857), "sourceProjection"),
                        (lambda: ProjectionHelper(3857, text), "targetProjection")):
         with pytest.raises(Exception) as info:
-            args()
+            call()
         assert type(info.value) is Exception
-        assert str(info.value) == PLAIN.format(name)
+        assert refused(str(info.value), name, *([culprit] if culprit is not None else [])), info.value
 
 
 # --- large texts ----------------------------------------------------------------
@@ -1275,12 +1317,12 @@ def test_large_texts_cost_in_proportion(shape):
     # of memory.  Each of these now ends as GDAL's own reading of the text
     # does, within 1 GB more address space and with under 100 MB more memory.
     gdal, ours, grown = run_large(shape, MB, 1 << 30)
-    expected = "read" if gdal == "read" else gdal
-    if shape == "proj not plain at the end":
-        # refused by the plain form after reading the whole text
-        assert ours == ["Exception " + PLAIN.format(name) for _, name in ROLE_ARGS]
+    if shape in ("virtual rests", "nested braces", "subfiles", "bound grid list, no JSON"):
+        # GDAL's virtual file names, and PROJJSON that is no JSON, refused
+        # after reading the whole text
+        assert [refused(line, name) for line, (_, name) in zip(ours, ROLE_ARGS)] == [True, True], ours
     else:
-        assert ours == [expected, expected]
+        assert ours == [gdal, gdal]
     assert grown < 100 * MB
 
 

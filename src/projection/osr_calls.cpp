@@ -8,15 +8,25 @@ namespace orb::osr_calls {
 void use_exceptions(PyObject* osr) { call_method(osr, ORB_STR("UseExceptions"), {}); }
 
 Ref reference(PyObject* osr, PyObject* value, PyObject* name) {
-    if (PyUnicode_Check(value)) reference_guard::check_text(value, name);
     Ref srs = call_method(osr, ORB_STR("SpatialReference"), {});
     if (PyLong_CheckExact(value)) {
         // An EPSG code is read from GDAL's own database.
         call_method(srs, ORB_STR("ImportFromEPSG"), {value});
-    } else {
+    } else if (!PyUnicode_Check(value)) {
+        // Neither int nor text: the bindings refuse it.
         call_method(srs, ORB_STR("SetFromUserInput"), {value});
-        // Exporting reads nothing: PROJ writes the object it holds.
-        reference_guard::check_parsed(call_method(srs, ORB_STR("ExportToPROJJSON"), {}), name);
+    } else {
+        // GDAL reads only what the guard has read, in the form it writes,
+        // with the reader GDAL itself would use for it.
+        const reference_guard::Prepared prepared = reference_guard::prepare(value, name);
+        PyObject* reader = nullptr;
+        switch (prepared.importer) {
+            case reference_guard::Importer::UserInput: reader = ORB_STR("SetFromUserInput"); break;
+            case reference_guard::Importer::Wkt: reader = ORB_STR("ImportFromWkt"); break;
+            case reference_guard::Importer::Proj4: reader = ORB_STR("ImportFromProj4"); break;
+            case reference_guard::Importer::Xml: reader = ORB_STR("ImportFromXML"); break;
+        }
+        call_method(srs, reader, {prepared.text.get()});
     }
     Ref traditional = getattr(osr, ORB_STR("OAMS_TRADITIONAL_GIS_ORDER"));
     call_method(srs, ORB_STR("SetAxisMappingStrategy"), {traditional});

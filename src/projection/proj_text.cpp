@@ -1,105 +1,220 @@
-// PROJ text in its plain form (see proj_text.h).
+// PROJ text as PROJ 9.1 reads it (see proj_text.h).  The steps below follow
+// pj_chomp, pj_shrink, pj_trim_argc and unquote_string of PROJ's
+// src/internal.cpp and the "+title=" rule of PROJStringSyntaxParser in
+// src/iso19111/io.cpp, in their order.
 #include "projection/proj_text.h"
 
+#include "projection/ascii_text.h"
+
 #include <cctype>
-#include <cstring>
 
 namespace orb::proj_text {
 namespace {
 
-// The keywords after which GDAL's user-input reader takes a text as WKT,
-// matched as prefixes in any letter case at the very start or after one
-// "ESRI::" (GDAL 3.6; each checked to give its WKT parser's "missing ["
-// before "+proj=longlat").  Any other text with "+proj" or "+init" in it
-// goes to PROJ, which may read it as PROJ text: "FOO[...]", "TIMECRS",
-// "DATUM", and also " GEOGCS(" with a blank before it do.
-constexpr const char* kWktKeywords[] = {
-    "GEOGCS", "GEOCCS", "PROJCS", "VERT_CS", "COMPD_CS", "LOCAL_CS",
-    "GEODCRS", "GEOGCRS", "GEODETICCRS", "GEOGRAPHICCRS", "PROJCRS", "PROJECTEDCRS",
-    "VERTCRS", "VERTICALCRS", "COMPOUNDCRS", "ENGCRS", "ENGINEERINGCRS", "BOUNDCRS",
-    "DERIVEDPROJCRS",
+// A byte of the text and whether one or more '+' were dropped right before
+// it (it starts a token, or it would had the blanks stayed).
+struct Byte {
+    char c;
+    bool plus;
 };
 
-// The length of the keyword at i, or 0.
-Py_ssize_t wkt_keyword(const Text& t, Py_ssize_t i) {
-    for (const char* keyword : kWktKeywords)
-        if (t.ascii_at(i, keyword)) return static_cast<Py_ssize_t>(std::strlen(keyword));
-    return 0;
-}
+using ascii_text::equal_ci;
 
-// Whether PROJ, handed a text that starts with blanks, reads it as WKT: it
-// drops the blanks ' ', tab, CR and LF before it and takes for WKT one of
-// these keywords followed by blanks and '[' (checked for every keyword,
-// with blanks and line breaks before and between; a vertical tab or a
-// form feed first, or "GEOGCS(", makes it PROJ text).
-bool wkt_after_blanks(const Text& t) {
-    Py_ssize_t i = 0;
-    while (i < t.size() && (t[i] == ' ' || t[i] == '\t' || t[i] == '\r' || t[i] == '\n')) ++i;
-    const Py_ssize_t n = wkt_keyword(t, i);
-    if (n == 0) return false;
-    i += n;
-    while (i < t.size() && blank(t[i])) ++i;
-    return i < t.size() && t[i] == '[';
-}
-
-// Whether the ASCII `word` stands in t, in the same letter case (GDAL's
-// test is case-sensitive: "/data/+Projects/a.prj" is a file name to it).
-bool holds(const Text& t, const char* word) {
-    const Py_ssize_t n = static_cast<Py_ssize_t>(std::strlen(word));
-    for (Py_ssize_t i = 0; i + n <= t.size(); ++i) {
-        Py_ssize_t k = 0;
-        while (k < n && t[i + k] == static_cast<unsigned char>(word[k])) ++k;
-        if (k == n) return true;
+// pj_double_quote_string_param_if_needed.
+std::string quoted_if_blank(std::string_view s) {
+    if (s.find(' ') == std::string_view::npos) return std::string(s);
+    std::string out = "\"";
+    for (char c : s) {
+        if (c == '"') out += '"';
+        out += c;
     }
-    return false;
+    out += '"';
+    return out;
+}
+
+// io.cpp: "+title=several words +foo=bar" takes the bare words into the title.
+std::string title_rule(std::string s) {
+    if (s.compare(0, 7, "+title=") != 0 || s.size() <= 7 || s[7] == '"') return s;
+    const size_t plus = s.find(" +", 1), space = s.find(' ');
+    if (plus == std::string::npos || space == std::string::npos || space >= plus) return s;
+    return "+title=" + quoted_if_blank(std::string_view(s).substr(7, plus - 7)) + s.substr(plus);
+}
+
+// pj_chomp: '#' ends the text; trailing blanks and ';' (all but the first
+// byte) and leading ones go.
+std::string_view chomp(std::string_view s) {
+    const size_t hash = s.find('#');
+    if (hash != std::string_view::npos) s = s.substr(0, hash);
+    if (s.empty()) return s;
+    size_t n = s.size();
+    while (n - 1 > 0 && (blank(static_cast<unsigned char>(s[n - 1])) || s[n - 1] == ';')) --n;
+    s = s.substr(0, n);
+    size_t start = 0;
+    while (start < s.size() && (s[start] == ';' || blank(static_cast<unsigned char>(s[start]))))
+        ++start;
+    return s.substr(start);
+}
+
+// pj_shrink after pj_chomp: runs of blanks and ';' become one blank (none at
+// the start), a '+' at the start or after a blank goes, a quoted value
+// after '=' is kept as it is; then '=' and ',' take in the blanks around
+// them (inside quoted values too).
+std::vector<Byte> shrink(std::string_view c) {
+    std::vector<Byte> out;
+    out.reserve(c.size());
+    bool ws = false, in_string = false, plus = false;
+    for (size_t j = 0; j < c.size(); ++j) {
+        char cj = c[j];
+        if (in_string) {
+            if (cj == '"' && j + 1 < c.size() && c[j + 1] == '"') {
+                out.push_back({cj, false});
+                ++j;
+            } else if (cj == '"') {
+                in_string = false;
+            }
+            out.push_back({c[j], false});
+            continue;
+        }
+        if ((!out.empty() && cj == '+' && ws) || (out.empty() && cj == '+')) {
+            cj = ' ';
+            plus = true;
+        }
+        if (cj == '"' && !out.empty() && out.back().c == '=') {
+            in_string = true;
+            ws = false;
+            out.push_back({cj, false});
+            plus = false;
+            continue;
+        }
+        if (blank(static_cast<unsigned char>(cj)) || cj == ';') {
+            if (!ws && !out.empty()) out.push_back({' ', false});
+            ws = true;
+            continue;
+        }
+        ws = false;
+        out.push_back({cj, plus});
+        plus = false;
+    }
+    // '=' and ',' greedy.
+    size_t i = 0;
+    for (size_t j = 0; j < out.size(); ++j) {
+        const Byte b = out[j];
+        if (i == 0) {
+            out[i++] = b;
+            continue;
+        }
+        if (b.c == '=' || b.c == ',') {
+            if (out[i - 1].c == ' ') out[i - 1] = {b.c, false};
+            else out[i++] = b;
+            continue;
+        }
+        if (b.c == ' ' && (out[i - 1].c == '=' || out[i - 1].c == ',')) continue;
+        out[i++] = b;
+    }
+    out.resize(i);
+    return out;
+}
+
+// unquote_string: a token holding '="' and ending in '"' loses the quotes
+// of the value that opens there, a doubled quote standing for one.
+std::string unquoted(std::string t) {
+    const size_t equal = t.find("=\"");
+    if (equal == std::string::npos || equal < 1 || t.back() != '"') return t;
+    size_t dst = equal + 1, src = dst + 1;
+    for (; src < t.size(); ++dst, ++src) {
+        if (t[src] == '"') {
+            if (src + 1 < t.size() && t[src + 1] == '"') ++src;
+            else break;
+        }
+        t[dst] = t[src];
+    }
+    t.resize(dst);
+    return t;
 }
 
 }  // namespace
 
-bool value_char(Py_UCS4 c) {
-    if (c < 0x20 || c == 0x7f || c == ';' || c == '#' || c == '"') return false;
-    if (c < 0x80) return true;
-    if (c >= 0xD800 && c <= 0xDFFF) return false;  // no UTF-8 for a lone surrogate
-    unsigned char bytes[4];
-    int n;
-    if (c < 0x800) {
-        bytes[0] = static_cast<unsigned char>(0xC0 | (c >> 6));
-        n = 1;
-    } else if (c < 0x10000) {
-        bytes[0] = static_cast<unsigned char>(0xE0 | (c >> 12));
-        bytes[1] = static_cast<unsigned char>(0x80 | ((c >> 6) & 0x3F));
-        n = 2;
-    } else {
-        bytes[0] = static_cast<unsigned char>(0xF0 | (c >> 18));
-        bytes[1] = static_cast<unsigned char>(0x80 | ((c >> 12) & 0x3F));
-        bytes[2] = static_cast<unsigned char>(0x80 | ((c >> 6) & 0x3F));
-        n = 3;
+bool blank(unsigned char c) { return std::isspace(c) != 0; }
+
+std::string chomped(std::string_view text) { return std::string(chomp(text)); }
+
+std::vector<Token> read(std::string_view text, bool title) {
+    const size_t nul = text.find('\0');
+    if (nul != std::string_view::npos) text = text.substr(0, nul);
+    const std::string titled = title ? title_rule(std::string(text)) : std::string();
+    const std::vector<Byte> a = shrink(chomp(title ? std::string_view(titled) : text));
+    std::vector<Token> tokens;
+    if (a.empty()) return tokens;
+    // pj_trim_argc: split at the blanks outside a value quoted after '='.
+    bool in_string = false;
+    size_t first = 0;
+    auto add = [&](size_t last) {
+        std::string t;
+        t.reserve(last - first);
+        for (size_t k = first; k < last; ++k) t += a[k].c;
+        Token token;
+        token.plus = first < a.size() && a[first].plus;
+        t = unquoted(std::move(t));
+        const size_t equal = t.find('=');
+        token.has_value = equal != std::string::npos;
+        token.name = t.substr(0, equal);
+        if (token.has_value) token.value = t.substr(equal + 1);
+        tokens.push_back(std::move(token));
+    };
+    for (size_t i = 0; i < a.size(); ++i) {
+        const char c = a[i].c;
+        const char next = i + 1 < a.size() ? a[i + 1].c : '\0';
+        if (in_string) {
+            if (c == '"' && next == '"') ++i;
+            else if (c == '"') in_string = false;
+        } else if (c == '=' && next == '"') {
+            ++i;
+            in_string = true;
+        } else if (c == ' ') {
+            add(i);
+            first = i + 1;
+        }
     }
-    bytes[n++] = static_cast<unsigned char>(0x80 | (c & 0x3F));
-    // PROJ asks isspace of each byte; in a single-byte locale one of them
-    // could be a blank.
-    for (int k = 0; k < n; ++k)
-        if (std::isspace(bytes[k])) return false;
-    return true;
+    add(a.size());
+    return tokens;
 }
 
-bool plain(const Text& t, Py_ssize_t first, Py_ssize_t last) {
-    return read(t, first, last, [](const Token&) {});
+std::string write(const std::vector<Token>& tokens) {
+    std::string out;
+    for (size_t i = 0; i < tokens.size(); ++i) {
+        const Token& k = tokens[i];
+        if (i > 0) out += ' ';
+        if (k.plus) out += '+';
+        out += k.name;
+        if (!k.has_value) continue;
+        out += '=';
+        out += k.value.empty() ? std::string("\"\"") : quoted_if_blank(k.value);
+    }
+    return out;
 }
 
-bool whole_proj_string(const Text& t) {
-    if (!holds(t, "+proj") && !holds(t, "+init")) return false;
-    if (wkt_keyword(t, 0) || (t.ascii_at(0, "ESRI::") && wkt_keyword(t, 6))) return false;
-    return !wkt_after_blanks(t);
+std::string write_words(const std::vector<Token>& tokens) {
+    std::string out;
+    for (size_t i = 0; i < tokens.size(); ++i) {
+        if (i > 0) out += ' ';
+        out += tokens[i].name;
+        if (tokens[i].has_value) out += '=' + tokens[i].value;
+    }
+    return out;
 }
 
-bool holds_proj_text(const Text& t, const Extension& e) {
-    Py_ssize_t i = e.name_first, j = e.name_last;
-    while (i < j && t.space(i)) ++i;
-    while (j > i && t.space(j - 1)) --j;
-    return j - i == 5 && t.ascii_at(i, "PROJ4");
+bool names_files(std::string_view name) {
+    for (const char* file : {"init", "file", "model"})
+        if (equal_ci(name, file)) return true;
+    return names_grid_list(name);
 }
 
-Py_ssize_t method_text(const Text& name) { return name.ascii_at(0, "PROJ ") ? 5 : -1; }
+bool names_grid_list(std::string_view name) {
+    for (const char* grids : {"nadgrids", "geoidgrids", "grids", "xy_grids", "z_grids"})
+        if (equal_ci(name, grids)) return true;
+    return false;
+}
+
+bool names_init(std::string_view name) { return equal_ci(name, "init"); }
 
 }  // namespace orb::proj_text

@@ -11,15 +11,16 @@ const char* const kClassDoc = R"doc(Re-projection of geometry dicts between spat
 
 Derived from Projection.  An instance holds one source and one target
 reference, given as EPSG codes or as any text GDAL's spatial reference
-library reads (WKT such as that of definition(), PROJ strings, "EPSG:n";
-never text it would read over a network, such as a grid URL, or that
-names a device or a file under /proc or /sys, nor PROJ text that PROJ
-would read otherwise than it is written, see __init__), the
-coordinate transformation between them and two map scale denominators,
-and re-projects whole geometry dicts vertex by vertex with project().  The
-attributes sourceProjection and targetProjection hold the ESRI-style WKT
-text of the two references.  Creating an instance switches GDAL's spatial
-reference bindings to raising exceptions for the whole process.)doc";
+library reads (WKT such as that of definition(), PROJJSON, PROJ strings,
+"EPSG:n", the path of a local .prj file); GDAL reads only what the module
+has read of such a text itself, in the form the module writes (see
+__init__), so that a reference never blocks the call and never connects to
+a host the text names.  The instance keeps the coordinate transformation
+between the two references and two map scale denominators, and re-projects
+whole geometry dicts vertex by vertex with project().  The attributes
+sourceProjection and targetProjection hold the ESRI-style WKT text of the
+two references.  Creating an instance switches GDAL's spatial reference
+bindings to raising exceptions for the whole process.)doc";
 
 const char* const kDefinition = R"doc(WKT 1 definition of a projected coordinate system.
 
@@ -88,11 +89,8 @@ Raises:
 const char* const kInit = R"doc(Prepare the transformation from a source to a target reference.
 
 Args:
-    sourceProjection: EPSG code (an int) or any text GDAL reads (WKT, PROJ
-        text, "EPSG:n", a local file such as a .prj), except text that GDAL
-        would read over a network, that names a device (see below), or
-        whose PROJ text is not in its plain form; None (default) for EPSG
-        4326.
+    sourceProjection: EPSG code (an int) or a reference text (see below);
+        None (default) for EPSG 4326.
     targetProjection: EPSG code or text, as for the source; None (default)
         for EPSG 4326.
     sourceScale: scale denominator of the source coordinates; values of 0
@@ -105,108 +103,98 @@ Both references use the traditional GIS axis order (x longitude or easting,
 y latitude or northing).  When they describe the same system no
 transformation is made and project() returns its argument unchanged.
 
-PROJ text is read only in its plain form, so that it is checked as PROJ
-will read it: a text that GDAL hands to PROJ as PROJ parameters (one that
-holds "+proj" or "+init" and does not start with a WKT keyword such as
-PROJCS or GEOGCRS, alone or after one "ESRI::"), the text of a PROJ4
-EXTENSION of WKT, and, once GDAL has read a text, the PROJ text of a
-method PROJ has no name for ("PROJ tmerc ...", which PROJ reads again
-with the operation's parameters when it builds the transformation).  The
-plain form is tokens separated by blanks (spaces, tabs, line breaks; any
-number), each +name or +name=value, the '+' optional: the name of ASCII
-letters, digits and '_', the value not empty, not ending in ',' or '=',
-and without ';', '#', quotes or control characters.  So "+proj=utm
-+zone=50 +datum=WGS84", "+x_0=+500000", "+towgs84=1,2,3",
-"+nadgrids=@null", "+init=epsg:4326" and "+proj=pipeline +step ..." read
-as before, while PROJ's own rewriting (';' as a blank, '#' opening a
-comment, a '+' after a blank dropped, '=' and ',' joining the blanks
-around them, quoted values) never applies, and a text that would need it
-("+nadgrids=x;", "+nadgrids= +x", "+nadgrids=@null, +y",
-'+nadgrids="a b"') is refused.  An EXTENSION must be written
-EXTENSION["name","text"] (blanks between the parts, and '(' ')' as
-brackets, allowed).  A parameter of a method PROJ has no name for must
-have a plain name too.
+A reference text is taken as GDAL's reader takes it (up to a first NUL, one
+"ESRI::" prefix dropped), and GDAL reads only what the module has read
+itself, in the form the module writes, so that a text from an untrusted
+source never blocks the call and never makes a connection to a host it
+names:
 
-A reference text is never read over a network, so one from an untrusted
-source makes no connection: text that starts with a URL ("scheme://",
-after any blanks and "ESRI::" prefixes) is refused, except the OGC CRS URLs
-http(s)://opengis.net/def/crs... and http(s)://www.opengis.net/def/crs...,
-which GDAL resolves from its own database; so is text that names a path on
-one of GDAL's network file systems (/vsicurl/, /vsis3/, /vsigs/, /vsiaz/,
-/vsiadls/, /vsioss/, /vsiswift/, /vsiwebhdfs/, /vsihdfs/, their _streaming
-forms, and /vsisparse/), alone or inside a chain such as
-/vsizip//vsicurl/....  A grid or init file named by a URL is refused too,
-whatever PROJ's networking setting, since once the host turns that on PROJ
-fetches such a file from the host the URL names: a URL, other than the OGC
-ones above, where a file name starts in PROJ text (after '=', blanks and
-quotes allowed between, or after ',' or '@' in a list of grids:
-+nadgrids=http://..., +init=http://...:code), in WKT (a quoted text such
-as an extension or a PARAMETERFILE) or in PROJJSON (a string, its JSON
-escapes decoded).  The quoted texts of identifiers, identifier URIs,
-remarks and the "$schema" of PROJJSON are not looked at for it.  Plain
-grid names (+nadgrids=us_noaa_conus.tif) are PROJ's own business: it
-downloads them from the endpoint the host configured, and only where the
-host has turned PROJ's networking on.  Once GDAL has read a text, and
-before the two references are compared or a transformation is built, a
-reference is refused when an identifier at any level (WKT AUTHORITY or ID,
-PROJJSON id or ids) has an authority name, code or version that is not a
-plain name of ASCII letters, digits, '_', '-' and '.', since GDAL would
-read "name:code" as a reference of its own, over a network if it makes a
-URL, or when a parameter value of it (a grid file, every member of a
-list of grids "@a,b,@c", a value of PROJ text) holds a URL; this holds
-for references read from local files too.
+- Texts GDAL and PROJ read from their databases alone go on as they are:
+  "EPSG:n" (compound "EPSG:4326+5773" too), OGC URNs, the OGC CRS URLs
+  http(s)://(www.)opengis.net/def/crs... (a compound one of such URLs
+  only), "AUTO:...", "OGC:CRS84", NAD27, NAD83, WGS84, WGS72 and
+  "authority:code" of an authority of PROJ's database ("ESRI:102100",
+  "IGNF:LAMB93").
+- WKT (1 as GDAL and ESRI write it, 2 of 2015 and 2019) is read as a tree
+  of keywords and values, as PROJ reads it: every keyword must be one PROJ
+  reads (or ESRI's GEOGTRAN), every value a quoted text or a word of ASCII
+  letters, digits and "_.+-:", and nothing may follow the root but what
+  PROJ reads there (ESRI's ",VERTCS[...]").  GDAL gets the text written
+  from the tree.
+- PROJJSON (a text GDAL takes for it, one that starts with '{' and names a
+  CRS type, whatever its names and remarks hold; or one that GDAL hands
+  PROJ and PROJ takes for it) is read with the interpreter's json; every key
+  must be one PROJ reads or its schema names, and GDAL gets json.dumps of
+  the value read.
+- A PROJ string is read with the rules of PROJ's own tokeniser (';' is a
+  blank, '#' ends the text, a '+' at a token's start is dropped, '=' and ','
+  take in the blanks around them, '"' quotes a value after '=' and is the
+  seconds of a DMS angle elsewhere, "+towgs84=-110, 150, 30" and lines of
+  PROJ's old epsg file read as PROJ reads them) and goes on in its plain
+  form: one blank between tokens, each +name=value.  A value must be one
+  that PROJ, writing it again into a new PROJ string, reads again the same:
+  not empty, not ending in ',' or '=', and with no blank, ';', '#', control
+  character or leading quote (a title may hold blanks).
+- PROJ text elsewhere is read and written the same way: the PROJ4
+  EXTENSION of WKT 1, the text after "PROJ CRS string: " (up to ". ") in a
+  remark of WKT 2 or PROJJSON, and the name of a method "PROJ-based
+  operation method: ...", "PROJ-based operation method (approximate): ..."
+  or "PROJ step k=v ..." (whose words must stand one blank apart, and the
+  names of whose parameters must be ASCII letters, digits and '_').
+- Names of files PROJ opens must be plain names, with no blank, ';', '#',
+  quote, '+', '=' or control character (PROJ's rewriting of pipelines could
+  split or join any other), and no URL (once the host turns PROJ's
+  networking on, PROJ would fetch it from the host it names; plain grid
+  names go to the endpoint the host configured): the values of PROJ's init,
+  nadgrids, geoidgrids, grids, xy_grids, z_grids, file and model (each
+  member of a list "@a,b"; an init file up to its last ':'), PARAMETERFILE
+  and EXTENSION["PROJ4_GRIDS",...] of WKT, the string value of a PROJJSON
+  parameter, a geoid model "PROJ name" and the "Dataset_" parameters of a
+  GEOGTRAN.  Each is judged as PROJ opens it (absolute, relative to the
+  working directory, "~/..." under $HOME): a device, a FIFO, a socket or a
+  file of the kernel's own file systems (/proc, /sys and the like) is
+  refused.  The section PROJ reads of an init file found so (up to 1 MiB)
+  is read as PROJ text too.
+- The authority, code and version of an identifier (WKT AUTHORITY and ID,
+  PROJJSON id and ids) must be plain names of ASCII letters, digits, '_',
+  '-' and '.': GDAL reads "authority:code" as a reference of its own while
+  it compares and transforms.
+- Any other text is the name of a file, which the module reads itself:
+  a device, a FIFO, a socket or a directory is refused by its type, looked
+  up before anything opens the file; the descriptor then opened (without
+  blocking, so that not even a name swapped meanwhile for a FIFO can hold
+  up the open) is judged by its own type and file system (a file of /proc
+  or /sys is refused), and a file larger than the 99,998 bytes GDAL reads
+  of a reference file is refused unread.  Its content goes through the
+  same reading as a text given directly, the way GDAL reads a file's
+  content (GML XML as GML, PROJ text as PROJ text, anything else as WKT
+  after one "ESRI::"; bytes that are no UTF-8 as Latin-1 characters), and
+  GDAL gets that content, never the name.  Relative names are read from
+  the working directory; a name GDAL could not open either goes to GDAL as
+  a name that opens nothing, with GDAL's own error.
+- Refused are: URLs GDAL would fetch (http and https other than the OGC CRS
+  URLs above, and any "scheme://" text, after blanks and "ESRI::"
+  prefixes), GDAL's virtual file names ("/vsi..." of every kind, network
+  file systems such as /vsicurl/ and archives such as /vsizip/ alike:
+  their reading would be GDAL's own, of names the module has not read),
+  and GDAL's dictionary entries "DICT:file,code".
 
-Nor does a reference text block the call on a file that is not a regular
-one.  Before GDAL sees the text, it is refused when it is the path of a
-directory, or when it names an existing device, FIFO or socket, wherever
-it lies, or a file whose real path (links followed) lies under /proc or
-/sys, the kernel's own file systems, where no reference lives and a
-regular file such as /proc/kmsg may block its reader (a regular file
-under /dev, such as one in /dev/shm, reads as one anywhere else): the
-text itself (also after an "ESRI::" prefix, and up to a first NUL), the
-file of GDAL's "DICT:file,name", what a GDAL virtual file name opens (the whole rest after a prefix such as
-/vsigzip/, the part in braces of /vsizip/{...}/..., the part after the
-comma of /vsisubfile/offset_size,..., relative names and names with
-blanks, ':' and ',' in them included), each value of PROJ text as PROJ
-opens it (every member of a list of grids, an init file up to its ':',
-relative to the working directory too), or a word or quoted text in it,
-such as a WKT extension; so is GDAL's /vsistdin/.  Once GDAL has read a
-text, the parameter values of the reference (every member of a list of
-grids, which PROJ opens when it builds the transformation) and the values
-of the PROJ text of its methods are checked the same way.  Files are
-checked as they are when the text is read: a name that someone with
-write access to a folder the text names swaps between the check and
-GDAL's or PROJ's opening of it (a link turned from a regular file into a
-FIFO) may still block.  Local regular files are read, and what they hold
-is the host's own: it is not looked at for such names.  These checks take time
-and memory in proportion to the text, whatever its length and shape: a
-name is followed one directory at a time under the real path of the one
-before, little is kept from one name to the next, and every file is
-looked up through the interpreter's os module.
+A text GDAL refuses by its length before reading any of it (a PROJ string
+of 10,000 bytes or more, WKT of more than 100,000) goes to GDAL as a text
+of the same length that GDAL refuses in the same way.  Files PROJ opens by
+name, grids and init files, are judged when the text is read and opened by
+PROJ itself, by their names, as it reads the text or builds the
+transformation; what a grid holds is the host's own.  Every check takes
+time and memory in proportion to the text, and every file is looked up
+through the interpreter's os module (os.stat, os.open, os.fstat, os.read),
+so that a host's own os is obeyed.
 
 Raises:
-    Exception: "Invalid [sourceProjection] parameter. References that GDAL
-        would read over a network (URLs and network file system paths) are
-        refused." (or [targetProjection]) before GDAL sees the text.
-    Exception: "Invalid [sourceProjection] parameter. PROJ text (a PROJ
-        string, the PROJ4 EXTENSION of WKT, the PROJ-based method of a
-        reference) is read only in its plain form: ..." (the rule above in
-        full) for PROJ text in any other form, before GDAL sees the text,
-        and for the method of a reference once GDAL has read it.
-    Exception: "Invalid [sourceProjection] parameter. References that name
-        a device, a pipe, a socket or the standard input, or that are the
-        path of a directory, are refused." before GDAL sees the text, or
-        once it has read it, for a parameter value.
-    Exception: "Invalid [sourceProjection] parameter. References that name
-        a file under /proc or /sys, the kernel's own files, which may block
-        their reader whatever their type, are refused." likewise.
-    Exception: "Invalid [sourceProjection] parameter. Authority names,
-        codes and versions of a reference must be plain names (ASCII
-        letters, digits, '_', '-' and '.'), which GDAL reads from its own
-        database; others it would read as references of their own, over a
-        network or from files." once GDAL has read the text.
-    Exception: the network message above once GDAL has read a reference
-        with a parameter value that is a URL.
+    Exception: "Invalid [sourceProjection] parameter. ..." (or
+        [targetProjection]) with a sentence that names what is refused (the
+        token, keyword, key, value or file, between quotes, cut to its
+        first and last 20 characters when longer than 40) and why, before
+        GDAL reads anything of the text.
     The exception of GDAL for a reference it cannot read or a
     transformation it cannot build.)doc";
 

@@ -1,38 +1,43 @@
-// What a reference text given to ProjectionHelper may make GDAL read: no
-// network resource (a grid file named by a URL included), no file that is
-// not a regular one (a device, a pipe or a socket, wherever it lies) or
-// that lies under /proc or /sys (a file of the kernel's own may block its
-// reader whatever its type), and no PROJ text but in its plain form, so
-// that it is checked as PROJ reads it (see proj_text.h).  The text is
-// checked before GDAL's reader sees it, and the reference GDAL made of it
-// before any comparison or transformation is built from it.  Both checks
-// take time and memory in proportion to the text.
+// What GDAL is handed for a reference text given to ProjectionHelper: only
+// what the guard has read itself, in the form the guard writes.
+//
+// The text is taken as GDAL's user-input reader would take it
+// (reference_kinds.h).  A text GDAL and PROJ read from their databases alone
+// (an EPSG code, a URN, an OGC CRS URL, an authority code, a well-known
+// name) goes on as it is.  WKT is read as a tree (wkt_tree.h), PROJJSON
+// with the interpreter's json (projjson_tree.h), a PROJ string as PROJ
+// reads it (proj_text.h), each judged by the rules of reference_places.h,
+// and GDAL gets the text written from what was read.  A file name is read by
+// the guard from a descriptor (reference_files.h) and its content goes
+// through the same reading as a text given directly, in the way GDAL reads
+// a file's content; GDAL gets that content, never the name.  A text GDAL
+// would fetch over a network, a GDAL virtual file name and a dictionary
+// entry are refused.  A text GDAL refuses by its length before reading it
+// goes on as a text of the same length that GDAL refuses the same way.
+// Time and memory are in proportion to the text.
 #pragma once
 
 #include "frame/ref.h"
 
 namespace orb::reference_guard {
 
-// Raises, with a message naming the parameter `name`, for a reference text
-// (a str) that GDAL or PROJ would read over a network (a URL, a network
-// file system path, a grid or init file named by a URL); whose PROJ text
-// (the whole text when GDAL hands it to PROJ as PROJ parameters, the text
-// of a PROJ4 EXTENSION) is not plain, or an EXTENSION of which is not
-// written EXTENSION["name","text"]; or that names an existing path which is
-// not a regular file or whose real path lies under /proc or /sys: the text
-// itself (a directory too), after an "ESRI::" prefix, what a GDAL virtual
-// file name opens, each value of its PROJ text as PROJ opens it, or a path
-// written anywhere in it (a WKT extension, a PARAMETERFILE).
-void check_text(PyObject* text, PyObject* name);
+// The reader of GDAL's bindings to hand the text to.
+enum class Importer {
+    UserInput,  // SetFromUserInput
+    Wkt,        // ImportFromWkt: the WKT content of a file
+    Proj4,      // ImportFromProj4: the PROJ text content of a file
+    Xml,        // ImportFromXML: the GML content of a file
+};
 
-// Raises, as above, for a parsed reference given as its PROJJSON text,
-// when one of its identifiers, at any level, has an authority name, code
-// or version that is not a plain name (GDAL reads "name:code" as a
-// reference of its own while it compares and transforms); when a
-// parameter value (any member of a list of grids) holds a URL or names a
-// special file or one under /proc or /sys; or when the PROJ text of a
-// method PROJ has no name for ("PROJ ...") is not plain, holds such a
-// value, or comes with a parameter whose name is not a plain name.
-void check_parsed(PyObject* projjson, PyObject* name);
+struct Prepared {
+    Importer importer;
+    Ref text;
+};
+
+// The reader and text for the reference text `text` (a str).  Raises the
+// base Exception "Invalid [name] parameter. ..." with a sentence that names
+// what it refuses and why.  A text that is no UTF-8 (a lone surrogate) goes
+// on as it is: the bindings refuse it before GDAL reads anything.
+Prepared prepare(PyObject* text, PyObject* name);
 
 }  // namespace orb::reference_guard

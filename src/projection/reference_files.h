@@ -1,0 +1,49 @@
+// Files a reference text names: the reference file GDAL would read, which
+// the guard reads itself, and the grid, init and model files PROJ opens by
+// name, which the guard judges.
+//
+// A reference file is judged on the descriptor the guard reads it from:
+// os.stat of the name first, so that a device, a FIFO or a socket is refused
+// without being opened at all; then os.open with O_RDONLY | O_NONBLOCK |
+// O_NOCTTY | O_CLOEXEC, which returns at once whatever the name has become
+// meanwhile; then the descriptor's own type (os.fstat: a regular file) and
+// file system (fstatfs: none of the kernel's own, such as /proc and /sys)
+// and size; then os.read.  So no swap of names between the look-up and the
+// reading can make the read block, and GDAL is handed what was read, never
+// the name.  Files are looked up through the interpreter's os module as it
+// stands when a check runs (a host's own os is obeyed); the file system
+// type, which os does not tell, comes from the C library.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace orb::reference_files {
+
+// The most GDAL reads of a reference file: a buffer of 100,000 bytes less
+// its NUL, and it refuses a file that fills it (99,999 bytes or more).
+constexpr size_t kLargest = 99998;
+
+// Reads the reference file `path` (the bytes GDAL hands the kernel) into
+// `content`; false when no file of that name can be opened (it does not
+// exist, cannot be reached or read), where GDAL fails too.  Refuses a file
+// that is not a regular one, one on the kernel's own file systems, and one
+// larger than kLargest bytes, unread.
+bool read_reference(std::string_view path, std::string& content);
+
+// Reads the init file PROJ opens by the name `name` (as check_opened finds
+// it) into `content`, as read_reference reads, up to kLargestInit bytes;
+// false when there is no regular file of that name where PROJ would look
+// last (PROJ may find one in its own folders, which are the host's).
+constexpr size_t kLargestInit = 1 << 20;
+bool read_init(std::string_view name, std::string& content);
+
+// Judges a file PROJ opens by the name `name` (an absolute path, one
+// relative to the working directory, "~/..." under $HOME, or a bare name,
+// which PROJ opens in the working directory when its own folders do not
+// hold it): none of that name, a directory (which PROJ fails to read), or a
+// regular file off the kernel's own file systems.  `place` names where the text names it, for the message.
+void check_opened(std::string_view name, std::string_view place);
+
+}  // namespace orb::reference_files

@@ -1,0 +1,204 @@
+// The rules for names and places of a reference (see reference_places.h).
+#include "projection/reference_places.h"
+
+#include "projection/ascii_text.h"
+#include "projection/reference_files.h"
+#include "projection/reference_refusal.h"
+
+#include <algorithm>
+
+namespace orb::reference_guard {
+namespace {
+
+using ascii_text::digit;
+using ascii_text::letter;
+using ascii_text::starts_ci;
+using proj_text::Token;
+
+constexpr std::string_view kRemarkPrefix = "PROJ CRS string: ";
+constexpr std::string_view kRemarkEnd = ". ";
+constexpr std::string_view kBasedPrefixes[] = {
+    "PROJ-based operation method: ",
+    "PROJ-based operation method (approximate): ",
+};
+constexpr std::string_view kWordsPrefix = "PROJ ";
+constexpr std::string_view kDatasetPrefix = "Dataset_";
+
+bool control(unsigned char c) { return c < 0x20 || c == 0x7F; }
+bool starts(std::string_view s, std::string_view p) { return s.compare(0, p.size(), p) == 0; }
+
+// The whole token as it stands in a message.
+std::string token_text(const Token& k) { return k.has_value ? k.name + "=" + k.value : k.name; }
+
+// A value that PROJ writes again unquoted (pj_double_quote_string_param_if_
+// needed quotes only one with ' ') and reads again the same: with `blanks`,
+// ' ' may stand in it (a title, which PROJ writes quoted).
+bool plain_value(std::string_view v, bool blanks) {
+    if (v.empty() || v.back() == ',' || v.back() == '=' || v.front() == '"') return false;
+    for (unsigned char c : v) {
+        if (c == ' ' && blanks) continue;
+        if (control(c) || c == ';' || c == '#' || proj_text::blank(c)) return false;
+    }
+    return true;
+}
+
+// A name PROJ's rewriting cannot split, join or quote.
+bool plain_file_name(std::string_view name) {
+    for (unsigned char c : name)
+        if (control(c) || proj_text::blank(c) || c == ';' || c == '#' || c == '"' || c == '\'' ||
+            c == '+' || c == '=')
+            return false;
+    return true;
+}
+
+}  // namespace
+
+std::string Places::proj_text(std::string_view text) {
+    const std::vector<Token> tokens = proj_text::read(text, true);
+    check_tokens(tokens, false);
+    std::string written = proj_text::write(tokens);
+    // The plain form reads as the tokens it was written from.
+    const std::vector<Token> again = proj_text::read(written, true);
+    if (again != tokens) {
+        size_t k = 0;
+        while (k < tokens.size() && k < again.size() && tokens[k] == again[k]) ++k;
+        refuse(why::kChangedReading, k < tokens.size() ? token_text(tokens[k]) : std::string(text));
+    }
+    // A '#' ends PROJ text, and with it whatever GDAL or PROJ add after it
+    // ("+type=crs", the parameters of an operation): it stays at the end.
+    if (text.find('#') != std::string_view::npos) written += written.empty() ? "#" : " #";
+    return written;
+}
+
+bool Places::method_name(std::string& name) {
+    for (std::string_view prefix : kBasedPrefixes) {
+        if (!starts(name, prefix)) continue;
+        name = std::string(prefix) + proj_text(std::string_view(name).substr(prefix.size()));
+        return true;
+    }
+    if (!starts(name, kWordsPrefix)) return false;
+    // PROJ splits the rest at each ' ' into a step and "name=value" or
+    // flags, and writes them into a PROJ string: read by its tokeniser, the
+    // words must stand as they are written, one blank apart.
+    const std::string_view words = std::string_view(name).substr(kWordsPrefix.size());
+    const std::vector<Token> tokens = proj_text::read(words, false);
+    check_tokens(tokens, true);
+    if (proj_text::write_words(tokens) != words) refuse(why::kChangedReading, name);
+    return true;
+}
+
+void Places::remark(std::string& text) {
+    const size_t at = text.find(kRemarkPrefix);
+    if (at == std::string::npos) return;
+    const size_t first = at + kRemarkPrefix.size();
+    size_t end = text.find(kRemarkEnd, at);
+    if (end == std::string::npos) end = text.size();
+    const std::string written = proj_text(std::string_view(text).substr(first, end - first));
+    if (written.find(kRemarkEnd) != std::string::npos) refuse(why::kRemarkDot, written);
+    text = text.substr(0, first) + written + text.substr(end);
+}
+
+void Places::geoid_model(std::string_view name) {
+    // PROJ takes the rest for the grid of a vertical shift (vgridshift +grids=).
+    if (starts(name, kWordsPrefix)) grid_list(name.substr(kWordsPrefix.size()), "a geoid model");
+}
+
+void Places::grid_list(std::string_view value, std::string_view place) {
+    size_t first = 0;
+    for (;;) {
+        const size_t comma = value.find(',', first);
+        std::string_view member = value.substr(first, comma == std::string_view::npos ? std::string_view::npos : comma - first);
+        if (!member.empty() && member[0] == '@') member.remove_prefix(1);
+        // PROJ's grid "null" is its own, no file.
+        if (member != "null") file_name(member, place);
+        if (comma == std::string_view::npos) return;
+        first = comma + 1;
+    }
+}
+
+void Places::geogtran_parameter(std::string_view name) {
+    if (starts_ci(name, kDatasetPrefix)) file_name(name.substr(kDatasetPrefix.size()), "a GEOGTRAN dataset");
+}
+
+void Places::identifier(std::string_view part) {
+    bool plain = !part.empty();
+    for (char c : part) plain = plain && (letter(c) || digit(c) || c == '_' || c == '-' || c == '.');
+    if (!plain) refuse(why::kIdentifier, part);
+}
+
+void Places::proj_parameter(std::string_view name) {
+    bool plain = !name.empty();
+    for (char c : name) plain = plain && (letter(c) || digit(c) || c == '_');
+    if (!plain) refuse(why::kProjParameterName, name);
+}
+
+void Places::check_tokens(const std::vector<Token>& tokens, bool words) {
+    for (const Token& k : tokens) {
+        bool name_ok = !k.name.empty() && !(words && k.plus);
+        for (unsigned char c : k.name) name_ok = name_ok && !control(c) && c != '"';
+        if (!name_ok) refuse(why::kProjName, token_text(k));
+        if (!k.has_value) continue;
+        const std::string place = "+" + k.name;
+        const bool title = !words && k.name == "title";
+        if (!plain_value(k.value, title)) refuse(why::kProjValue, k.value, place);
+        if (!proj_text::names_files(k.name)) continue;
+        if (proj_text::names_init(k.name)) init_value(k.value);
+        else if (proj_text::names_grid_list(k.name)) grid_list(k.value, place);
+        else file_name(k.value, place);
+    }
+}
+
+void Places::init_value(std::string_view value) {
+    // get_init: the file before the last ':'; io.cpp looks for a file
+    // "epsg" or "IGNF" before it reads "epsg:" and "IGNF:" from the
+    // database; and a name without ':' opens nothing.
+    const size_t last = value.rfind(':');
+    if (last == std::string_view::npos) return;
+    const size_t first = value.find(':');
+    if (first != last) file_name(value.substr(0, first), "+init");
+    const std::string_view file = value.substr(0, last);
+    file_name(file, "+init");
+    if (!inits_.emplace(value).second || inits_.size() > kInits) return;
+    std::string content;
+    if (reference_files::read_init(file, content)) init_section(content, value.substr(last + 1));
+}
+
+void Places::init_section(std::string_view content, std::string_view section) {
+    // get_init_string of PROJ's init.cpp: the first line that reads
+    // "<section>" once chomped, the rest of it and the lines after it up to
+    // a '<', each chomped, joined by blanks; read then as PROJ text, whose
+    // values PROJ writes into the PROJ string of the reference.
+    std::string text;
+    bool found = false;
+    size_t at = 0;
+    while (at < content.size()) {
+        const size_t end = std::min(content.find('\n', at), content.size());
+        std::string line = proj_text::chomped(content.substr(at, end - at));
+        at = end + 1;
+        if (!found) {
+            if (line.size() < section.size() + 2 || line[0] != '<' || line[section.size() + 1] != '>' ||
+                line.compare(1, section.size(), section) != 0)
+                continue;
+            found = true;
+            text = line.substr(section.size() + 2);
+        } else {
+            text += ' ';
+            text += line;
+        }
+        const size_t close = text.find('<');
+        if (close != std::string::npos) {
+            text.resize(close);
+            break;
+        }
+    }
+    if (found) check_tokens(proj_text::read(text, false), false);
+}
+
+void Places::file_name(std::string_view name, std::string_view place) {
+    if (name.find("://") != std::string_view::npos) refuse(why::kFileUrl, name, place);
+    if (!plain_file_name(name)) refuse(why::kNotPlainFile, name, place);
+    if (!judged_.emplace(name).second) return;
+    reference_files::check_opened(name, place);
+}
+
+}  // namespace orb::reference_guard

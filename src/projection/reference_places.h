@@ -1,0 +1,79 @@
+// The rules for the values of a reference in the places where GDAL or PROJ
+// read more than a name: PROJ text, file names and identifiers.  The WKT
+// and PROJJSON readers (wkt_tree.h, projjson_tree.h) and the guard's own
+// reading of PROJ strings hand each such value here, as UTF-8.
+//
+// PROJ text stands in a PROJ string, a WKT 1 EXTENSION["PROJ4",...], a
+// remark holding "PROJ CRS string: " (PROJ takes what follows, up to ". ",
+// for the PROJ string of the CRS) and a method named "PROJ-based operation
+// method: ...", "PROJ-based operation method (approximate): ..." (read as
+// a PROJ string) or "PROJ ..." (split at each blank into a step and its
+// parameters).  It is read as PROJ reads it (proj_text.h), each value is
+// judged, and it goes on in the plain form the guard writes.  A value must
+// be one that PROJ writes again unquoted and reads again the same: not
+// empty, not ending in ',' or '=', and without blanks, ';', '#', control
+// characters or a leading quote (a title may hold blanks).
+//
+// File names stand in the values of PROJ's file parameters (init,
+// nadgrids, geoidgrids, grids, xy_grids, z_grids, file, model), in
+// PARAMETERFILE, EXTENSION["PROJ4_GRIDS",...], a PROJJSON parameter's
+// string value, a geoid model named "PROJ file" and the "Dataset_"
+// parameters of an ESRI GEOGTRAN.  Lists split at ',' and a leading '@'
+// goes, as PROJ reads them; an init value "file:section" names the file
+// before its last ':' (and, for "epsg:" and "IGNF:", the file "epsg" or
+// "IGNF" PROJ looks for first; the section PROJ reads of an init file the
+// guard finds is read as PROJ text too).  Each name must be a plain name, which
+// PROJ's rewriting of pipelines cannot split or join: no blank, ';', '#',
+// quote, '+', '=' or control character, and no URL; and it is judged as the
+// file PROJ opens (reference_files.h).
+//
+// Identifiers (the authority, code and version of AUTHORITY, ID, "id" and
+// "ids") must be plain names of ASCII letters, digits, '_', '-' and '.':
+// GDAL reads "authority:code" as a reference of its own while it compares
+// and transforms, which would fetch one made into a URL.
+#pragma once
+
+#include "projection/proj_text.h"
+
+#include <string>
+#include <string_view>
+#include <unordered_set>
+#include <vector>
+
+namespace orb::reference_guard {
+
+class Places {
+public:
+    // PROJ text, in the plain form.
+    std::string proj_text(std::string_view text);
+    // A method name: true when it carries PROJ text, which is then written
+    // in the plain form.
+    bool method_name(std::string& name);
+    // A remark, its PROJ text written in the plain form.
+    void remark(std::string& text);
+    // The name of a geoid model.
+    void geoid_model(std::string_view name);
+    // A list of grid files, the value of `place`.
+    void grid_list(std::string_view value, std::string_view place);
+    // A parameter of an ESRI GEOGTRAN: "Dataset_" and a grid name.
+    void geogtran_parameter(std::string_view name);
+    // One part of an identifier.
+    void identifier(std::string_view part);
+    // The name of a parameter of a method that carries PROJ text, which
+    // PROJ adds to that text as "+name=value".
+    void proj_parameter(std::string_view name);
+
+private:
+    void check_tokens(const std::vector<proj_text::Token>& tokens, bool words);
+    void file_name(std::string_view name, std::string_view place);
+    void init_value(std::string_view value);
+    void init_section(std::string_view content, std::string_view section);
+
+    // Names already judged, each judged once per text, and the init files
+    // and sections read (at most kInits, so that init files naming each
+    // other end).
+    static constexpr size_t kInits = 16;
+    std::unordered_set<std::string> judged_, inits_;
+};
+
+}  // namespace orb::reference_guard

@@ -1,0 +1,92 @@
+// The one error of the reference guard: a refusal that names its culprit.
+//
+// Every reader of a reference text throws `Refused` with a sentence saying
+// what it refuses and why; the entry of the guard (reference_guard.cpp)
+// prefixes it with "Invalid [name] parameter." and raises the base
+// Exception.  The sentences are kept together here.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace orb::reference_guard {
+
+struct Refused {
+    std::string sentence;
+};
+
+// The culprit as it stands in a message, between single quotes: printable
+// characters as they are, control characters and blanks other than ' ' as
+// escapes (\t, \n, \x00, \u2028); one that shows as more than
+// kCulpritShown characters is cut to its first and last kCulpritShown / 2
+// with "..." between (where a text starts, and the file name of a path).
+// `utf8` is UTF-8; bytes that are no UTF-8 are shown as \xNN.
+constexpr size_t kCulpritShown = 40;
+std::string shown(std::string_view utf8);
+
+// Throws Refused with `format`, whose one "%s" is replaced by the culprit as
+// shown, and whose "%p", if any, by `place` (a name of this code, such as
+// "PARAMETERFILE", or a parameter of the text, "+nadgrids"), cut the same
+// way but without quotes.
+[[noreturn]] void refuse(const char* format, std::string_view culprit, std::string_view place = {});
+
+// The sentences.
+namespace why {
+// Reading the text itself.
+inline constexpr const char* kUrl =
+    "GDAL would read %s over a network; references are read only from the text and local files.";
+inline constexpr const char* kNetworkFileSystem =
+    "%s is a path of one of GDAL's network file systems; references are read only from the "
+    "text and local files.";
+inline constexpr const char* kVirtualFile =
+    "%s is a GDAL virtual file name; a reference file is read only by its own path.";
+inline constexpr const char* kDictionary =
+    "%s is a GDAL dictionary reference (DICT:file,code), which is not read.";
+inline constexpr const char* kUnreadWkt =
+    "%s starts WKT of a kind GDAL does not read; GDAL would take the text for a file name.";
+inline constexpr const char* kChangedReading =
+    "%s would be read otherwise once written plainly, so it is not read.";
+// Files.
+inline constexpr const char* kNotRegular =
+    "%s (%p) is not a regular file but a directory, device, pipe or socket, which could block "
+    "its reader.";
+inline constexpr const char* kSystemFile =
+    "%s (%p) lies on one of the kernel's own file systems (/proc, /sys), whose files may block "
+    "their reader.";
+inline constexpr const char* kTooLarge =
+    "%s (%p) is larger than the 99,998 bytes GDAL reads of a reference file.";
+inline constexpr const char* kInitTooLarge =
+    "%s (%p) is larger than the 1 MiB that is read of an init file.";
+// WKT.
+inline constexpr const char* kWktSyntax = "The WKT is malformed at %s: %p.";
+inline constexpr const char* kWktKeyword = "%s is not a WKT keyword that GDAL or PROJ reads.";
+inline constexpr const char* kWktValue =
+    "The WKT value %s is neither a quoted text nor a number or word.";
+inline constexpr const char* kWktDeep = "The WKT nests deeper than PROJ reads, at %s.";
+inline constexpr const char* kWktAfter = "Text follows the WKT: %s.";
+// PROJJSON.
+inline constexpr const char* kJsonSyntax = "The PROJJSON is not valid JSON: %s.";
+inline constexpr const char* kJsonKey = "%s is not a PROJJSON key that PROJ reads.";
+inline constexpr const char* kJsonText = "The PROJJSON string %s is not valid UTF-8 text.";
+// PROJ text.
+inline constexpr const char* kProjValue =
+    "The PROJ value %s (%p) is empty, ends in ',' or '=', or holds a blank, ';', '#', a control "
+    "character or a leading quote, which PROJ reads otherwise when it writes it again.";
+inline constexpr const char* kProjName =
+    "The PROJ parameter %s holds a quote or a control character.";
+inline constexpr const char* kProjParameterName =
+    "%s is not a plain parameter name (ASCII letters, digits, '_') for the PROJ text of a "
+    "method.";
+inline constexpr const char* kRemarkDot =
+    "The PROJ text %s of a remark would end early at '. ' once written plainly.";
+// Names and places.
+inline constexpr const char* kNotPlainFile =
+    "%s (%p) is not a plain file name: no blank, ';', '#', quote, '+', '=' or control character.";
+inline constexpr const char* kFileUrl =
+    "%s (%p) is a URL, which PROJ would fetch from the host it names.";
+inline constexpr const char* kIdentifier =
+    "The identifier part %s is not a plain name (ASCII letters, digits, '_', '-', '.'); GDAL "
+    "would read it as a reference of its own.";
+}  // namespace why
+
+}  // namespace orb::reference_guard

@@ -1,0 +1,291 @@
+// WKT read as a tree and written again (see wkt_tree.h).
+#include "projection/wkt_tree.h"
+
+#include "projection/ascii_text.h"
+#include "projection/proj_text.h"
+#include "projection/reference_kinds.h"
+#include "projection/reference_refusal.h"
+
+#include <vector>
+
+namespace orb::wkt_tree {
+namespace {
+
+using reference_guard::Places;
+using reference_guard::refuse;
+namespace why = reference_guard::why;
+
+// PROJ's deepest level (recLevel 16 is refused).
+constexpr int kLevels = 16;
+// The printed quotes PROJ reads as '"' (U+201C and U+201D in UTF-8).
+constexpr std::string_view kOpenQuote = "\xE2\x80\x9C";
+constexpr std::string_view kCloseQuote = "\xE2\x80\x9D";
+
+using ascii_text::digit;
+using ascii_text::equal_ci;
+using ascii_text::letter;
+using ascii_text::starts_ci;
+
+enum class Kind : char { Keyword, Word, Quoted, Printed };
+
+struct Node {
+    std::string value;  // the keyword, the word, or the quoted text without its quotes
+    Kind kind = Kind::Word;
+    bool gap = false;   // blanks right after the token
+    char open = 0, close = 0;
+    bool lead = false;  // blanks right after the opening bracket
+    std::vector<size_t> children;
+    std::string sep;    // ',' and blanks after the node, up to what comes next
+    size_t at = 0;      // where the token starts
+};
+
+class Tree {
+public:
+    explicit Tree(std::string_view text) : t_(text) {}
+
+    std::string rewrite(Places& places) {
+        size_t i = 0;
+        const bool pre = skip(i);
+        const size_t root = parse(i, 0, true);
+        const bool after = skip(i);
+        size_t second = kNone;
+        bool before_second = false;
+        if (i < t_.size()) {
+            size_t j = i + 1;
+            before_second = skip(j);
+            const std::string& k = nodes_[root].value;
+            const bool compound = t_[i] == ',' && (equal_ci(k, "GEOGCS") || equal_ci(k, "PROJCS")) &&
+                                  starts_ci(t_.substr(j), "VERTCS");
+            const bool meridian = t_[i] == ',' &&
+                                  (equal_ci(k, "DATUM") || equal_ci(k, "GEODETICDATUM") || equal_ci(k, "TRF")) &&
+                                  starts_ci(t_.substr(j), "PRIMEM");
+            if (!compound && !meridian) refuse(why::kWktAfter, t_.substr(i));
+            second = parse(j, 0, true);
+            skip(j);
+            if (j < t_.size()) refuse(why::kWktAfter, t_.substr(j));
+        }
+        judge(root, kNone, places);
+        if (second != kNone) judge(second, kNone, places);
+        std::string out;
+        out.reserve(t_.size());
+        if (pre) out += ' ';
+        write(root, out);
+        if (second != kNone) {
+            if (after) out += ' ';
+            out += ',';
+            if (before_second) out += ' ';
+            write(second, out);
+        }
+        return out;
+    }
+
+private:
+    static constexpr size_t kNone = static_cast<size_t>(-1);
+
+    bool blank(size_t i) const { return proj_text::blank(static_cast<unsigned char>(t_[i])); }
+    bool skip(size_t& i) const {
+        const size_t from = i;
+        while (i < t_.size() && blank(i)) ++i;
+        return i > from;
+    }
+
+    // WKTNode::createFrom: the node whose token starts at i (after blanks);
+    // i ends past it and past a ',' that ends a value.
+    size_t parse(size_t& i, int level, bool root) {
+        if (level == kLevels) refuse(why::kWktDeep, t_.substr(i));
+        skip(i);
+        const size_t start = i;
+        bool in_string = false, printed = false;
+        while (i < t_.size()) {
+            const char c = t_[i];
+            if (!in_string && (c == '[' || c == '(' || c == ',' || c == ']' || c == ')' || blank(i))) break;
+            if (c == '"') {
+                if (!in_string) {
+                    in_string = true;
+                    printed = false;
+                } else if (!printed) {
+                    if (i + 1 < t_.size() && t_[i + 1] == '"') ++i;
+                    else in_string = false;
+                }
+            } else if (t_.compare(i, 3, kOpenQuote) == 0) {
+                if (!in_string) {
+                    in_string = printed = true;
+                    i += 3;
+                    continue;
+                }
+            } else if (in_string && printed && t_.compare(i, 3, kCloseQuote) == 0) {
+                in_string = printed = false;
+                i += 3;
+                continue;
+            }
+            ++i;
+        }
+        Node node;
+        node.at = start;
+        const std::string_view token = t_.substr(start, i - start);
+        node.gap = skip(i);
+        if (i == t_.size())
+            refuse(why::kWktSyntax, t_.substr(start), root ? "missing '['" : "missing ',' or ']'");
+        if (!root && (t_[i] == ',' || t_[i] == ']' || t_[i] == ')')) {
+            value(token, node);
+            if (t_[i] == ',') {
+                node.sep = ",";
+                ++i;
+            }
+            nodes_.push_back(std::move(node));
+            return nodes_.size() - 1;
+        }
+        if (t_[i] != '[' && t_[i] != '(') refuse(why::kWktSyntax, t_.substr(i), "missing '['");
+        keyword(token, node);
+        node.open = t_[i++];
+        node.lead = skip(i);
+        nodes_.push_back(std::move(node));
+        const size_t self = nodes_.size() - 1;
+        while (i < t_.size() && t_[i] != ']' && t_[i] != ')') {
+            const size_t child = parse(i, level + 1, false);
+            if (skip(i)) nodes_[child].sep += ' ';
+            if (i < t_.size() && t_[i] == ',') {
+                nodes_[child].sep += ',';
+                ++i;
+                if (skip(i)) nodes_[child].sep += ' ';
+            }
+            nodes_[self].children.push_back(child);
+        }
+        if (i == t_.size()) refuse(why::kWktSyntax, t_.substr(start), "missing ']'");
+        nodes_[self].close = t_[i++];
+        return self;
+    }
+
+    // A keyword that PROJ reads, or ESRI's GEOGTRAN.
+    static void keyword(std::string_view token, Node& node) {
+        bool word = !token.empty() && (letter(token[0]) || token[0] == '_');
+        for (char c : token) word = word && (letter(c) || digit(c) || c == '_');
+        if (!word || !(reference_kinds::proj_wkt_keyword(token) || equal_ci(token, "GEOGTRAN")))
+            refuse(why::kWktKeyword, token);
+        node.kind = Kind::Keyword;
+        node.value = std::string(token);
+    }
+
+    // A value: one quoted text, or a word.
+    static void value(std::string_view token, Node& node) {
+        if (!token.empty() && token[0] == '"') {
+            std::string text;
+            for (size_t j = 1; j < token.size(); ++j) {
+                if (token[j] != '"') {
+                    text += token[j];
+                } else if (j + 1 < token.size() && token[j + 1] == '"') {
+                    text += '"';
+                    ++j;
+                } else if (j + 1 == token.size()) {
+                    node.kind = Kind::Quoted;
+                    node.value = std::move(text);
+                    return;
+                } else {
+                    break;
+                }
+            }
+            refuse(why::kWktValue, token);
+        }
+        if (token.compare(0, kOpenQuote.size(), kOpenQuote) == 0) {
+            const size_t close = token.find(kCloseQuote, kOpenQuote.size());
+            if (close == std::string_view::npos || close + kCloseQuote.size() != token.size())
+                refuse(why::kWktValue, token);
+            node.kind = Kind::Printed;
+            node.value = std::string(token.substr(kOpenQuote.size(), close - kOpenQuote.size()));
+            return;
+        }
+        bool word = !token.empty();
+        for (char c : token)
+            word = word && (letter(c) || digit(c) || c == '_' || c == '.' || c == '+' || c == '-' || c == ':');
+        if (!word) refuse(why::kWktValue, token);
+        node.kind = Kind::Word;
+        node.value = std::string(token);
+    }
+
+    // The places of the node and of its children.
+    void judge(size_t k, size_t parent, Places& places) {
+        const std::string keyword = nodes_[k].value;
+        if (nodes_[k].kind != Kind::Keyword) return;
+        const std::vector<size_t> children = nodes_[k].children;
+        auto child = [&](size_t c) -> Node* { return c < children.size() ? &nodes_[children[c]] : nullptr; };
+        auto rewritable = [&](Node* n) { return n && n->kind != Kind::Keyword; };
+        if (equal_ci(keyword, "AUTHORITY") || equal_ci(keyword, "ID")) {
+            for (size_t c = 0; c < 2 && child(c); ++c) places.identifier(child(c)->value);
+            if (equal_ci(keyword, "ID") && rewritable(child(2))) places.identifier(child(2)->value);
+        } else if (equal_ci(keyword, "EXTENSION") && child(1)) {
+            const std::string& name = child(0)->value;
+            if (equal_ci(name, "PROJ4")) {
+                std::string written = places.proj_text(child(1)->value);
+                if (rewritable(child(1))) child(1)->value = std::move(written);
+            } else if (equal_ci(name, "PROJ4_GRIDS")) {
+                places.grid_list(child(1)->value, "PROJ4_GRIDS");
+            }
+        } else if (equal_ci(keyword, "REMARK") && rewritable(child(0))) {
+            places.remark(child(0)->value);
+        } else if ((equal_ci(keyword, "METHOD") || equal_ci(keyword, "PROJECTION")) && child(0)) {
+            std::string name = child(0)->value;
+            if (places.method_name(name)) {
+                if (rewritable(child(0))) child(0)->value = std::move(name);
+                // PROJ adds the parameters of the operation to its PROJ text.
+                if (parent != kNone)
+                    for (size_t sibling : nodes_[parent].children) {
+                        const Node& s = nodes_[sibling];
+                        if (s.kind == Kind::Keyword && !s.children.empty() &&
+                            (equal_ci(s.value, "PARAMETER") || equal_ci(s.value, "PARAMETERFILE")))
+                            places.proj_parameter(nodes_[s.children[0]].value);
+                    }
+            }
+        } else if (equal_ci(keyword, "PARAMETERFILE") && child(1)) {
+            places.grid_list(child(1)->value, "PARAMETERFILE");
+        } else if (equal_ci(keyword, "GEOIDMODEL") && child(0)) {
+            places.geoid_model(child(0)->value);
+        } else if (equal_ci(keyword, "GEOGTRAN")) {
+            for (size_t c : children) {
+                const Node& s = nodes_[c];
+                if (s.kind == Kind::Keyword && equal_ci(s.value, "PARAMETER") && !s.children.empty())
+                    places.geogtran_parameter(nodes_[s.children[0]].value);
+            }
+        }
+        for (size_t c : children) judge(c, k, places);
+    }
+
+    void write(size_t k, std::string& out) const {
+        const Node& n = nodes_[k];
+        switch (n.kind) {
+            case Kind::Keyword:
+            case Kind::Word:
+                out += n.value;
+                break;
+            case Kind::Quoted:
+                out += '"';
+                for (char c : n.value) {
+                    if (c == '"') out += '"';
+                    out += c;
+                }
+                out += '"';
+                break;
+            case Kind::Printed:
+                out += kOpenQuote;
+                out += n.value;
+                out += kCloseQuote;
+                break;
+        }
+        if (n.gap) out += ' ';
+        if (n.kind == Kind::Keyword) {
+            out += n.open;
+            if (n.lead) out += ' ';
+            for (size_t c : n.children) write(c, out);
+            out += n.close;
+        }
+        out += n.sep;
+    }
+
+    std::string_view t_;
+    std::vector<Node> nodes_;
+};
+
+}  // namespace
+
+std::string rewrite(std::string_view text, Places& places) { return Tree(text).rewrite(places); }
+
+}  // namespace orb::wkt_tree

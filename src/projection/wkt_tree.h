@@ -1,0 +1,41 @@
+// WKT read as a tree of keywords and values, as PROJ 9.1's WKT parser reads
+// it (WKTNode::createFrom of src/iso19111/io.cpp), and written again by the
+// reference guard.
+//
+// A node is a token and, when '[' or '(' follows it, its children between
+// that bracket and ']' or ')', separated by ','; a token runs to the next
+// bracket, ',' or blank outside a quoted text ("..." with "" for a quote,
+// or the printed quotes U+201C and U+201D).  PROJ reads at most 16 levels.
+// Of what follows the root it reads only ",VERTCS[...]" after GEOGCS or
+// PROJCS (ESRI's implicit compound) and ",PRIMEM[...]" after a datum.
+//
+// The guard takes only: keywords that PROJ reads (its WKTConstants, in any
+// letter case, which cover WKT 1 as GDAL and ESRI write it and WKT 2 of 2015
+// and 2019 in all their spellings) and ESRI's GEOGTRAN; values that are one
+// quoted text, or a word of ASCII letters, digits and "_.+-:" (numbers,
+// enumerations such as north or Cartesian, dates); nothing after the root
+// but what PROJ reads there.  The value of each place where PROJ reads more
+// than a name goes to the rules of reference_places.h: AUTHORITY and ID,
+// EXTENSION["PROJ4",...] and ["PROJ4_GRIDS",...], REMARK, the names of
+// METHOD and PROJECTION (and, for one that carries PROJ text, the names of
+// the PARAMETERs beside it), PARAMETERFILE, GEOIDMODEL and the "Dataset_"
+// PARAMETERs of GEOGTRAN.
+//
+// The text written keeps the tree, the brackets, the quotes and where blanks
+// stood (each run of them written as one blank), so that what PROJ and GDAL
+// look up in the whole text (the WKT dialect, reference_kinds.h) reads the
+// same; values pass as they were read, but for the PROJ text of the places
+// above, written in its plain form.
+#pragma once
+
+#include "projection/reference_places.h"
+
+#include <string>
+#include <string_view>
+
+namespace orb::wkt_tree {
+
+// Reads the WKT `text`, judges it and returns the text written from it.
+std::string rewrite(std::string_view text, reference_guard::Places& places);
+
+}  // namespace orb::wkt_tree
