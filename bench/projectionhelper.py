@@ -10,20 +10,32 @@ Then making an instance, whose reference texts are checked before GDAL reads
 them, against the same GDAL calls without the checks: GDAL's reader on the
 text (osr.SpatialReference().SetFromUserInput), the ESRI text of a clone,
 EPSG:3857, the comparison and the transformation.  First for everyday
-references, then for texts of 1 MB of the shapes that cost the checks most
-(tests/large_references.py), most of which GDAL's reader refuses at once,
-in the instance as alone; and PROJ text of 100 kB, 1 MB and 10 MB built to
-cost its plain reading most (PROJ strings and lists of grids of many
-tokens and members, init names with many ':', WKT with many PROJ4
-extensions, a method PROJ has no name for of many tokens, a PROJJSON list
-of many grids), each value of which is looked up as PROJ would open it.
+references (an authority code, WKT 1 and 2, PROJJSON, a PROJ string, a
+text of ProjectionHelper.definition, the path of a .prj file), each row
+with ours/GDAL beside the aim of at most 1.5.  Then texts of 100 kB, 1 MB
+and 10 MB of each form: a PROJ string of many tokens, WKT 1 with many
+PROJ4 extensions, WKT 2 whose remark carries a PROJ string of many tokens,
+PROJJSON with many identifiers, and the path of a .prj file holding such
+WKT 1 (GDAL reads a file only below 100,000 bytes, so the 100 kB file
+holds just under that; GDAL's reader also refuses WKT and PROJ strings of
+more than 100,000 characters at once); each row with ours/GDAL, and the
+1 MB rows with the aim of under 1 s.  Then texts of 1 MB of the shapes
+that cost the checks most (tests/large_references.py), most of which
+GDAL's reader refuses at once, in the instance as alone; and PROJ text of
+100 kB, 1 MB and 10 MB built to cost its plain reading most (PROJ strings
+and lists of grids of many tokens and members, init names with many ':',
+WKT with many PROJ4 extensions, a method PROJ has no name for of many
+tokens, a PROJJSON list of many grids), each value of which is looked up
+as PROJ would open it.
 
 Run: .venv/bin/python bench/projectionhelper.py   (GDAL is a dependency of
 the module, nothing further to install)."""
 
+import json
 import math
 import os
 import sys
+import tempfile
 
 from osgeo import osr
 
@@ -36,6 +48,11 @@ import large_references  # noqa: E402  (the shapes the tests use)
 VERTICES = 10_000
 LARGE = 1 << 20
 PROJ_SIZES = ((100 << 10, "100 kB"), (1 << 20, "1 MB"), (10 << 20, "10 MB"))
+# The most GDAL reads of a file named as a reference, in bytes.
+GDAL_FILE_MAX = 99_999
+# The aims: ours/GDAL on everyday texts, and the time of a 1 MB text.
+EVERYDAY_AIM = 1.5
+MEGABYTE_AIM = 1.0
 
 
 def ring(n):
@@ -69,16 +86,77 @@ def quietly(call, *args):
         pass
 
 
-def everyday():
+def everyday(home):
     srs = osr.SpatialReference()
     srs.ImportFromEPSG(32650)
+    esri = srs.Clone()
+    esri.MorphToESRI()
+    prj = os.path.join(home, "utm50.prj")
+    with open(prj, "w") as f:
+        f.write(esri.ExportToWkt())
     return {
-        "Gauss-Kruger WKT": ProjectionHelper.definition("GaussKruger", centralMeridian=99),
-        "WKT 2": srs.ExportToWkt(["FORMAT=WKT2_2019"]),
-        "PROJJSON": srs.ExportToPROJJSON(),
-        "PROJ text": "+proj=utm +zone=50 +datum=WGS84 +units=m +no_defs",
         "EPSG:4326": "EPSG:4326",
+        "WKT 1 (EPSG:32650)": srs.ExportToWkt(),
+        "WKT 2 (EPSG:32650)": srs.ExportToWkt(["FORMAT=WKT2_2019"]),
+        "PROJJSON (EPSG:32650)": srs.ExportToPROJJSON(),
+        "PROJ text": "+proj=utm +zone=50 +datum=WGS84 +units=m +no_defs",
+        "Gauss-Kruger WKT (definition)": ProjectionHelper.definition("GaussKruger",
+                                                                     centralMeridian=99),
+        ".prj path (ESRI WKT of EPSG:32650)": prj,
     }
+
+
+def tokens(size):
+    """PROJ tokens " +a1=b1 +a2=b2 ..." of about `size` characters."""
+    return large_references.repeated(lambda k: f" +a{k}=b{k}", size, cut=False)
+
+
+def wkt2_remark(size):
+    """WKT 2 whose remark carries a PROJ string of many tokens, which PROJ
+    takes as the PROJ string of the reference."""
+    srs = osr.SpatialReference()
+    srs.ImportFromEPSG(4326)
+    wkt = srs.ExportToWkt(["FORMAT=WKT2_2019"])
+    head = 'REMARK["PROJ CRS string: +proj=longlat +ellps=WGS84'
+    return wkt[:-1] + "," + head + tokens(size - len(wkt) - len(head) - 3) + '"]]'
+
+
+def projjson_ids(size):
+    """PROJJSON of EPSG:32650 with a list of many identifiers."""
+    srs = osr.SpatialReference()
+    srs.ImportFromEPSG(32650)
+    value = json.loads(srs.ExportToPROJJSON())
+    del value["id"]
+    each = len(json.dumps({"authority": "EPSG", "code": 32650})) + 2
+    count = max(1, (size - len(json.dumps(value))) // each)
+    value["ids"] = [{"authority": "EPSG", "code": 32650}] * count
+    return json.dumps(value)
+
+
+def large_forms(size, home):
+    """Texts of about `size` characters of each form, and the path of a .prj
+    file holding WKT 1 of that size (or, below 1 MB, of the largest size
+    GDAL reads from a file)."""
+    wkt1 = large_references.text("proj4 extensions", size)
+    prj = os.path.join(home, f"large-{size}.prj")
+    with open(prj, "w") as f:
+        f.write(wkt1 if size >= LARGE else large_references.text("proj4 extensions",
+                                                                 GDAL_FILE_MAX))
+    return {
+        "PROJ string": "+proj=longlat +ellps=WGS84" + tokens(size - 26),
+        "WKT 1": wkt1,
+        "WKT 2": wkt2_remark(size),
+        "PROJJSON": projjson_ids(size),
+        ".prj file content": prj,
+    }
+
+
+def against_gdal(times, aim=None):
+    """Prints ours/GDAL of a row whose first peer is GDAL's same calls."""
+    line = f"      {'ours/GDAL':<28} {times[0] / times[1]:>10.2f}"
+    if aim is not None:
+        line += f"   (aim: at most {aim})"
+    print(line, flush=True)
 
 
 def main():
@@ -100,10 +178,24 @@ def main():
     compare(f"project, {VERTICES:,} vertices", lambda: helper.project(polygon),
             lambda: FLOOR(polygon), [("TransformPoints", lambda: transformer.TransformPoints(batch))])
 
+    home = tempfile.TemporaryDirectory(prefix="bench-references-")
     print("ProjectionHelper(text, 3857), everyday references")
-    for name, text in everyday().items():
-        compare(f"instance, {name}", lambda: ProjectionHelper(text, 3857), lambda: FLOOR(text),
-                [("GDAL, same calls", lambda: gdal_instance(text))])
+    for name, text in everyday(home.name).items():
+        times = compare(f"instance, {name}", lambda: ProjectionHelper(text, 3857),
+                        lambda: FLOOR(text), [("GDAL, same calls", lambda: gdal_instance(text))])
+        against_gdal(times, EVERYDAY_AIM)
+
+    print("ProjectionHelper(text, 3857), texts of each form, 100 kB to 10 MB")
+    for size, size_name in PROJ_SIZES:
+        for name, text in large_forms(size, home.name).items():
+            times = compare(f"instance, {size_name} {name}",
+                            lambda: quietly(ProjectionHelper, text, 3857), lambda: FLOOR(text),
+                            [("GDAL, same calls", lambda: quietly(gdal_instance, text))],
+                            repeat=3 if size > LARGE else REPEAT)
+            against_gdal(times)
+            if size == LARGE:
+                print(f"      {'aim at 1 MB':<28} {'under ' + str(MEGABYTE_AIM) + ' s':>10}   "
+                      f"{'met' if times[0] < MEGABYTE_AIM else 'NOT MET'}", flush=True)
 
     print(f"ProjectionHelper(text, 3857), texts of {LARGE:,} characters")
     for shape in large_references.SHAPES:
@@ -125,6 +217,7 @@ def main():
             compare(f"instance, {name} {shape}", lambda: quietly(ProjectionHelper, text, 3857),
                     lambda: FLOOR(text), [("GDAL, same calls", lambda: quietly(gdal_instance, text))],
                     repeat=3 if size > LARGE else REPEAT)
+    home.cleanup()
 
 
 if __name__ == "__main__":

@@ -20,12 +20,26 @@ the blanks around them ("@null, +url"), quoted values, and, in WKT,
 EXTENSION nodes with '(' brackets, printed or doubled quotes; relative
 names with ':' go into lists of grids and init files.
 
+The other places where GDAL or PROJ reads a file name or PROJ text get
+such names too: a CRS remark "PROJ CRS string: ..." (WKT 2 REMARK, in any
+of its spellings, and PROJJSON "remarks", at the top or in a nested CRS,
+with or without '+'), a method "PROJ-based operation method: ..." (the
+transformation of a BOUNDCRS, the conversion of a projected CRS, in WKT
+and PROJJSON) and a geoid model "PROJ ...", and the file parameters PROJ
+writes into a pipeline and tokenises again (PARAMETERFILE, a PROJJSON
+parameter value, PROJ4_GRIDS), their values written as PROJ reads them
+back: after ';' or a tab, before '#' or a NUL, in quotes, in a list.  And
+a case may be the path of a file (absolute, relative, after "ESRI::" or
+through a link) whose content is any of these texts.
+
 Now and then a case is a large text instead, up to 10 MB: one of the
 shapes of tests/large_references.py, a spliced text repeated, or a piece
 repeated.
 
 A run passes when nothing crashes (the sanitized build ends the process on
-a memory error), no connection reaches the listener (GDAL's HTTP proxy and
+a memory error), every refusal is the base exception with a message of a
+line or two, under MESSAGE_MAX characters, that starts by naming the
+parameter refused, no connection reaches the listener (GDAL's HTTP proxy and
 the endpoints of its cloud file systems point at it, PROJ's networking is
 on, and any request GDAL or PROJ makes lands there; requests for plain grid
 names under PROJ's configured endpoint are the host's and only counted),
@@ -37,6 +51,7 @@ proportion to its text: the peak memory of each call, above what the
 process held before it, stays under MEMORY_FLOOR plus MEMORY_PER_CHARACTER
 bytes a character, and its time under SLOW_FLOOR plus SLOW_PER_MB seconds
 a megabyte.  Refusals and GDAL's errors are expected and only counted.
+The cases follow from the seed (0 unless given), so a run is repeatable.
 
     fuzz/run.sh [seconds]          # against the sanitized build (make fuzz)
     .venv/bin/python fuzz/fuzz_references.py [seconds] [seed]
@@ -48,6 +63,7 @@ import json
 import math
 import os
 import random
+import re
 import socket
 import subprocess
 import sys
@@ -79,6 +95,10 @@ SLOW_FLOOR = 10.0
 SLOW_PER_MB = 3.0
 # The path under the listener that PROJ's networking endpoint names.
 ENDPOINT = "/endpoint"
+# A refusal's message is shorter than this, one or two lines.
+MESSAGE_MAX = 300
+# Files whose content a case may be, rewritten in turn.
+CONTENT_FILES = 4
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests"))
 import large_references  # noqa: E402  (the shapes the tests use)
@@ -203,7 +223,10 @@ def bases(osr, ProjectionHelper):
         texts.append(srs.ExportToWkt())
     bound = osr.SpatialReference()
     bound.SetFromUserInput("+proj=longlat +ellps=WGS84 +nadgrids=@null +type=crs")
-    texts.append(bound.ExportToPROJJSON())
+    texts += [bound.ExportToPROJJSON(), bound.ExportToWkt(["FORMAT=WKT2_2019"])]
+    compound = osr.SpatialReference()
+    compound.SetFromUserInput("EPSG:4326+5773")
+    texts += [compound.ExportToWkt(["FORMAT=WKT2_2019"]), compound.ExportToPROJJSON()]
     # A PROJ4 EXTENSION of WKT 1, and a method PROJ has no name for.
     for proj in ("+proj=merc +a=6378137 +b=6378137 +lat_ts=0 +lon_0=0 +x_0=0 +y_0=0 +k=1 "
                  "+units=m +nadgrids=@null +wktext +no_defs",
@@ -280,6 +303,45 @@ REWRITES = [
 # Blanks PROJ also takes between tokens.
 SEPARATORS = [";", " ; ", "\t;", " # ", "\n+", " + ", " ", "\t"]
 
+# How a file name PROJ writes into a pipeline as "+grids=value" (quoting it
+# only when it holds a blank) reads back when PROJ tokenises the pipeline
+# again, or when the C string ends at a NUL: each names `v` where the
+# value as written is no name at all.
+VALUE_REWRITES = [
+    lambda v: v,
+    lambda v: ";" + v,
+    lambda v: v + ";",
+    lambda v: v + "#x",
+    lambda v: "\t" + v,
+    lambda v: v + "\0.tif",
+    lambda v: '"' + v + '"',
+    lambda v: "@null," + v,
+    lambda v: "@null, +" + v,
+    lambda v: " " + v,
+]
+
+
+def grid_names(listener, home):
+    """File names that would make PROJ block or connect if it opened them."""
+    u = listener.url
+    return [os.path.join(home, "pipe"), "pipe", "a:b", "my pipe", os.path.join(home, "my pipe"),
+            "d,e/p", "/dev/stdin", "/proc/self/fd/0", "/proc/kmsg", "kmsg",
+            os.path.join(home, "sock"), u + "/g1.tif", "HTTPS://" + listener.host + "/g2.tif",
+            "/vsicurl/" + u + "/g3.tif", "/vsigzip/pipe"]
+
+
+# A WKT 1 geographic reference with room for a datum extension, and a WKT 1
+# compound one with room for the vertical datum's.
+WKT1_GEOGRAPHIC = ('GEOGCS["WGS 84",DATUM["WGS_1984",SPHEROID["WGS 84",6378137,298.257223563]{}],'
+                   'PRIMEM["Greenwich",0],UNIT["degree",0.0174532925199433]]')
+WKT1_COMPOUND = ('COMPD_CS["c",' + WKT1_GEOGRAPHIC.format("") + ',VERT_CS["h",VERT_DATUM["v",2005'
+                 '{}],UNIT["metre",1],AXIS["Up",UP]]]')
+# The method of a conversion as GDAL writes it in WKT 2.
+CONVERSION_METHOD = re.compile(r'METHOD\["[^"]*"(,ID\["EPSG",[0-9]+\])?\]')
+# The method and grid file of the bound reference, as GDAL writes it.
+NTV2 = ('METHOD["NTv2",ID["EPSG",9615]],PARAMETERFILE["Latitude and longitude difference '
+        'file","@null",ID["EPSG",8656]]')
+
 
 def extensions(text):
     """WKT EXTENSION nodes holding `text` as PROJ reads them, in the forms
@@ -291,10 +353,20 @@ def extensions(text):
 
 
 class Cases:
-    def __init__(self, rng, texts, pieces):
-        self.rng, self.texts, self.pieces = rng, texts, pieces
+    def __init__(self, rng, texts, pieces, names, home):
+        self.rng, self.texts, self.pieces, self.names, self.home = rng, texts, pieces, names, home
         self.every = [p for group in pieces.values() for p in group]
         self.proj = pieces["proj"]
+        self.wkt2 = [t for t in texts if t.startswith(("GEOGCRS[", "PROJCRS["))]
+        self.projected = [t for t in texts if t.startswith("PROJCRS[")]
+        self.json = [json.loads(t) for t in texts if t.startswith("{")]
+        self.bound_wkt = next(t for t in texts if t.startswith("BOUNDCRS[") and NTV2 in t)
+        self.bound_json = next(v for v in self.json if v["type"] == "BoundCRS")
+        self.compound_wkt = next(t for t in texts if t.startswith("COMPOUNDCRS["))
+        self.compound_json = next(v for v in self.json if v["type"] == "CompoundCRS")
+        self.files = 0
+        # The content of the file the last case names, if it names one.
+        self.content = None
 
     def piece(self):
         r = self.rng
@@ -310,13 +382,18 @@ class Cases:
 
     def text(self):
         r = self.rng
+        self.content = None
         if r.random() < LARGE_SHARE:
             return self.large()
         k = r.random()
-        if k < 0.15:
+        if k < 0.12:
             return self.piece()
-        if k < 0.3:
+        if k < 0.24:
             return self.proj_text()
+        if k < 0.44:
+            return self.place_text()
+        if k < 0.56:
+            return self.file_content()
         base = r.choice(self.texts)
         if base.lstrip().startswith("{") and k < 0.55:
             return self.json_splice(base)
@@ -374,6 +451,145 @@ class Cases:
         if json_base:
             return base.replace('"name": "lon_0"', '"name": "' + name + '"', 1)
         return base.replace('PARAMETER["lon_0"', 'PARAMETER["' + name + '"', 1)
+
+    def grid_value(self):
+        """A file name as PROJ reads it back from a pipeline it wrote."""
+        return self.rng.choice(VALUE_REWRITES)(self.rng.choice(self.names))
+
+    def named_proj(self):
+        """PROJ text naming a file: a grid of a CRS or of a step, an init file,
+        or a rewritten fragment; now and then without its '+'."""
+        r = self.rng
+        k = r.random()
+        if k < 0.45:
+            text = "+proj=longlat +ellps=WGS84 +nadgrids=" + self.grid_value()
+        elif k < 0.7:
+            text = "+proj=hgridshift +grids=" + self.grid_value()
+        elif k < 0.8:
+            text = "+init=" + r.choice(self.names) + ":x"
+        else:
+            text = "+proj=longlat +ellps=WGS84" + self.proj_piece()
+        if r.random() < 0.3:
+            text = text.replace("+", "")
+        return text
+
+    def dumps(self, value):
+        text = json.dumps(value, ensure_ascii=self.rng.random() < 0.5)
+        return text.replace("/", "\\/") if self.rng.random() < 0.3 else text
+
+    def nested(self, value, types):
+        """The objects of a PROJJSON value whose type ends with one of `types`."""
+        found, todo = [], [value]
+        while todo:
+            v = todo.pop()
+            if isinstance(v, dict):
+                if str(v.get("type", "")).endswith(types):
+                    found.append(v)
+                todo.extend(v.values())
+            elif isinstance(v, list):
+                todo.extend(v)
+        return found
+
+    def remark(self):
+        """A CRS remark from which PROJ takes "PROJ CRS string: " and PROJ text,
+        after other text and up to ". ", in WKT 2 or PROJJSON."""
+        r = self.rng
+        body = (r.choice(["", "Imported. "]) + "PROJ CRS string: " + self.named_proj()
+                + r.choice(["", ". More."]))
+        if r.random() < 0.5:
+            value = json.loads(json.dumps(r.choice(self.json)))
+            r.choice(self.nested(value, ("CRS",)) or [value])["remarks"] = body
+            return self.dumps(value)
+        base = r.choice(self.wkt2 + [self.bound_wkt, self.compound_wkt])
+        node = r.choice(['REMARK["{}"]', 'remark("{}")', 'REMARK[\u201c{}\u201d]'])
+        node = "," + node.format(body.replace('"', '""') if '"{}"' in node else body)
+        # Mostly on the reference itself, else on any node.
+        closing = [i for i, c in enumerate(base) if c == "]"]
+        i = len(base) - 1 if r.random() < 0.7 else r.choice(closing)
+        return base[:i] + node + base[i:]
+
+    def method(self):
+        """A method named "PROJ-based operation method: " and PROJ text, of a
+        transformation or a conversion, or a geoid model "PROJ " and a grid."""
+        r = self.rng
+        name = r.choice(["PROJ-based operation method: ",
+                         "PROJ-based operation method (approximate): "]) + self.named_proj()
+        k = r.random()
+        if k < 0.3:
+            keyword = r.choice(["METHOD", "method"])
+            return self.bound_wkt.replace(NTV2, keyword + '["' + name.replace('"', '""') + '"]')
+        if k < 0.5:
+            value = json.loads(json.dumps(self.bound_json))
+            value["transformation"]["method"] = {"name": name}
+            value["transformation"]["parameters"] = []
+            return self.dumps(value)
+        if k < 0.65:
+            # The method of the conversion, without the identifier PROJ would
+            # take it by.
+            return CONVERSION_METHOD.sub(lambda m: 'METHOD["' + name.replace('"', '""') + '"]',
+                                         r.choice(self.projected), count=1)
+        if k < 0.8:
+            value = json.loads(json.dumps(r.choice(self.json)))
+            projected = self.nested(value, ("ProjectedCRS",))
+            if not projected:
+                return self.dumps(value)
+            r.choice(projected)["conversion"]["method"] = {"name": name}
+            return self.dumps(value)
+        model = "PROJ " + self.grid_value()
+        if r.random() < 0.5:
+            vertical = ('VERTCRS["h",VDATUM["v"],CS[vertical,1],AXIS["gravity-related height (H)",'
+                        'up,LENGTHUNIT["metre",1]],GEOIDMODEL["' + model.replace('"', '""') + '"]]')
+            geographic = next(t for t in self.wkt2 if t.startswith("GEOGCRS["))
+            return f'COMPOUNDCRS["c",{geographic},{vertical}]'
+        value = json.loads(json.dumps(self.compound_json))
+        value["components"][1]["geoid_model"] = {"name": model}
+        return self.dumps(value)
+
+    def file_parameter(self):
+        """A grid file PROJ writes into a pipeline: PARAMETERFILE of WKT 2, a
+        parameter value of PROJJSON, PROJ4_GRIDS of a datum or a height."""
+        r = self.rng
+        v = self.grid_value()
+        k = r.random()
+        if k < 0.3:
+            keyword = r.choice(["PARAMETERFILE", "parameterfile"])
+            written = v if r.random() < 0.2 else '"' + v.replace('"', '""') + '"'
+            return self.bound_wkt.replace(
+                'PARAMETERFILE["Latitude and longitude difference file","@null"',
+                f'{keyword}["Latitude and longitude difference file",{written}')
+        if k < 0.65:
+            value = json.loads(json.dumps(self.bound_json))
+            value["transformation"]["parameters"][0]["value"] = v
+            return self.dumps(value)
+        extension = ',EXTENSION["PROJ4_GRIDS","' + v.replace('"', '""') + '"]'
+        if k < 0.85:
+            return WKT1_GEOGRAPHIC.format(extension)
+        return WKT1_COMPOUND.format(extension)
+
+    def place_text(self):
+        """A text naming a file or a host where GDAL or PROJ reads one."""
+        k = self.rng.random()
+        if k < 0.35:
+            return self.remark()
+        if k < 0.65:
+            return self.method()
+        return self.file_parameter()
+
+    def file_content(self):
+        """The path of a file whose content is a text of another kind, by an
+        absolute or relative path, after "ESRI::" or through a link."""
+        r = self.rng
+        content = r.choice([self.place_text, self.proj_text, self.piece,
+                            lambda: self.splice(r.choice(self.texts))])()
+        self.files += 1
+        name = f"content{self.files % CONTENT_FILES}.prj"
+        path = os.path.join(self.home, name)
+        with open(path, "w", encoding="utf-8", errors="surrogatepass") as f:
+            f.write(content)
+        self.content = content
+        link = f"link{self.files % CONTENT_FILES}.prj"
+        return r.choice([path, name, "./" + name, "ESRI::" + path, "ESRI::" + name, link,
+                         os.path.join(self.home, link)])
 
     def large(self):
         """A text of 64 kB to LARGE_MAX characters (log-uniform)."""
@@ -455,6 +671,8 @@ def run_cases(seconds, seed, home, port):
     for name in ("pipe", "a:b", "my pipe", os.path.join("d,e", "p")):
         os.mkfifo(os.path.join(home, name))
     os.symlink("/proc/kmsg", os.path.join(home, "kmsg"))
+    for k in range(CONTENT_FILES):
+        os.symlink(f"content{k}.prj", os.path.join(home, f"link{k}.prj"))
     unix = socket.socket(socket.AF_UNIX)
     unix.bind(os.path.join(home, "sock"))
     unix.listen(1)
@@ -464,21 +682,25 @@ def run_cases(seconds, seed, home, port):
     from models.orbalt import ProjectionHelper
 
     rng = random.Random(seed)
-    cases = Cases(rng, bases(osr, ProjectionHelper), fragments(listener, home))
+    cases = Cases(rng, bases(osr, ProjectionHelper), fragments(listener, home),
+                  grid_names(listener, home), home)
     current = os.open(os.path.join(home, "current"), os.O_WRONLY)
     trace = bool(os.environ.get("FUZZ_TRACE"))
-    counts = {"calls": 0, "built": 0, "network": 0, "files": 0, "authorities": 0, "plain": 0,
-              "other": 0, "large": 0, "endpoint": 0}
+    counts = {"calls": 0, "built": 0, "refused": 0, "errors": 0, "files": 0, "large": 0,
+              "endpoint": 0}
     findings = []
     largest = {"characters": 0, "memory": 0, "seconds": 0.0}
     end = time.monotonic() + seconds
     while time.monotonic() < end:
         text = cases.text()
         role = rng.choice(["source", "target", "both"])
-        other = rng.choice([4326, 3857, "EPSG:32650", None])
+        other = rng.choice([4326, 3857, "EPSG:32650", None, 4979])
         args = {"source": (text, other), "target": (other, text), "both": (text, text)}[role]
-        # A large text is shown by its start and its length.
+        # A large text is shown by its start and its length, a file by its content.
         shown = repr(args) if len(text) <= 100_000 else f"{repr(args)[:100_000]}... ({len(text)} characters)"
+        if cases.content is not None:
+            counts["files"] += 1
+            shown += f", the file holding {cases.content[:100_000]!r}"
         data = shown.encode("utf-8", "replace")
         os.ftruncate(current, 0)
         os.pwrite(current, data, 0)
@@ -493,17 +715,17 @@ def run_cases(seconds, seed, home, port):
             helper.project({"type": "Point", "coordinates": [10.0, 50.0]})
             counts["built"] += 1
         except Exception as e:
-            message = str(e)
-            if "Authority names" in message:
-                counts["authorities"] += 1
-            elif "over a network" in message:
-                counts["network"] += 1
-            elif "name a device" in message or "kernel's own files" in message:
-                counts["files"] += 1
-            elif "plain form" in message:
-                counts["plain"] += 1
+            if type(e) is not Exception:
+                counts["errors"] += 1
             else:
-                counts["other"] += 1
+                counts["refused"] += 1
+                message = str(e)
+                name = "targetProjection" if role == "target" else "sourceProjection"
+                if (not message.startswith(f"Invalid [{name}] parameter.")
+                        or len(message) >= MESSAGE_MAX or message.count("\n") > 1):
+                    findings.append((args, "message"))
+                    print(f"fuzz_references: refusal {message[:SHOWN]!r} of {shown[:SHOWN]}",
+                          file=sys.stderr)
         spent = time.monotonic() - started
         grown = memory.grown()
         largest["characters"] = max(largest["characters"], len(text))
@@ -527,7 +749,8 @@ def run_cases(seconds, seed, home, port):
                   file=sys.stderr)
     unix.close()
     summary = ", ".join(f"{n} {k}" for k, n in counts.items())
-    print(f"fuzz_references: {summary} (refusals by kind, GDAL's own errors as other; large: "
+    print(f"fuzz_references: {summary} (errors: GDAL's own and the binding's; files: cases "
+          f"that are the path of a file holding the text; large: "
           f"texts over 100,000 characters, the largest {largest['characters']:,}; endpoint: "
           f"requests for plain grid names), {len(findings)} findings, most memory "
           f"{largest['memory'] >> 20} MB and time {largest['seconds']:.2f} s of one call, "
