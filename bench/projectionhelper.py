@@ -73,7 +73,9 @@ def gdal_instance(text):
     target = osr.SpatialReference()
     target.ImportFromEPSG(3857)
     target.SetAxisMappingStrategy(osr.OAMS_TRADITIONAL_GIS_ORDER)
-    target.Clone().ExportToWkt()
+    target_esri = target.Clone()
+    target_esri.MorphToESRI()
+    target_esri.ExportToWkt()
     if not source.IsSame(target):
         osr.CoordinateTransformation(source, target)
 

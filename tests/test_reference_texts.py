@@ -704,7 +704,7 @@ def gdal_reads(text):
     return True
 
 
-def tests_forms():
+def other_tests_forms():
     """The forms of the other projection tests that GDAL reads (their URLs on
     a host nobody asks; the .prj rows are below)."""
     forms = {f"tests: {k}": v for k, v in LEGITIMATE.items() if "{prj}" not in v}
@@ -714,7 +714,7 @@ def tests_forms():
 
 
 KEEP = {**CODES, **PROJ_FORMS, **PROJJSON_FORMS, **pyproj_texts(), **gdal_texts(), **DEFINITIONS,
-        **round_trips(), **tests_forms()}
+        **round_trips(), **other_tests_forms()}
 
 
 @pytest.mark.parametrize("text", KEEP.values(), ids=KEEP.keys())
