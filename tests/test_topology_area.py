@@ -508,13 +508,25 @@ def test_thin_strips_keep_the_orientation_of_the_albers_plane():
 # A ring along one parallel encloses the sliver between its edges, arcs of
 # the cone: the web Mercator plane, whose parallels are straight, has
 # nothing of it, and such a ring keeps its Albers area, as recorded before
-# (the geodesic polygon's areas are 1.5% to 1.7% larger).
-@pytest.mark.parametrize("latitude, area", [
-    (0.0001, 188456.03286182854), (0.001, 1887453.2937475336), (-0.01, 18874138.74175322),
+# (the geodesic polygon's areas are 1.5% to 1.7% larger at 1e-4 degrees and
+# beyond, 3.4% smaller at 1e-5).  So do rings that are mostly such slivers,
+# however rounded their Albers sums: measured in the Mercator plane, those
+# at 1e-5 and 2e-5 degrees raised "Invalid geometric shape" and the two
+# triangles lost 24% and 76% of their area against the geodesic polygons
+# (+1.0% and +4.0% in the cone), the bump 3.6% more (+0.9%).
+@pytest.mark.parametrize("ring, area", [
+    ([[100.0, 0.0001], [110.0, 0.0001], [120.0, 0.0001]], 188456.03286182854),
+    ([[100.0, 0.001], [110.0, 0.001], [120.0, 0.001]], 1887453.2937475336),
+    ([[100.0, -0.01], [110.0, -0.01], [120.0, -0.01]], 18874138.74175322),
+    ([[100.0, 1e-05], [110.0, 1e-05], [120.0, 1e-05]], 19837.477143380594),
+    ([[100.0, -2e-05], [110.0, -2e-05], [120.0, -2e-05]], 39674.95428675934),
+    ([[100.0 + k, 1e-05] for k in range(21)], 27111.218762620163),
+    ([[100.0, 1e-05], [110.0, 1e-05], [120.0, 1.1e-05]], 82656.15476408579),
+    ([[100.0, 1e-05], [110.0, 1e-05], [120.0, 1.01e-05]], 26449.96952450745),
+    ([[100.0, 3e-05], [103.5, 3.2e-05], [107.0, 3e-05]], 84474.59016888542),
 ])
-def test_a_ring_on_one_parallel_keeps_its_albers_area(latitude, area):
-    ring = [[100.0, latitude], [110.0, latitude], [120.0, latitude]]
-    assert Topology.area([ring], 2000)["area"] == area
+def test_a_ring_the_cone_curves_keeps_its_albers_area(ring, area):
+    assert Topology.area([copy(ring)], 2000)["area"] == area
 
 
 # --- rings round a pole --------------------------------------------------------------

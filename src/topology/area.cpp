@@ -560,14 +560,33 @@ Num central_meridian(const ProjectionRoute& route, double longitude) {
 // shape").  The bound, relative to the sum, is 3.6 to 600 times the error
 // measured on strips 7 to 360 degrees wide within 10 degrees of the
 // equator (the rounding of many vertices partly cancels).
-double albers_rounding(const RingPlane& p, double a, double perimeter, double cross) {
-    pymath::MathStatus st;
-    const projection::AlbersCone unit =
-        projection::albers_cone(1.0, p.albers_cm, p.origin, p.parallel1, p.parallel2, st);
-    if (!st.ok()) return 0.0;
+double albers_rounding(const projection::AlbersCone& unit, double a, double perimeter,
+                       double cross) {
     constexpr double kUlp = 2.220446049250313e-16;  // 2^-52
     const double bound = 4 * kUlp * unit.ro0 * a * perimeter;
     return cross != 0 ? bound / std::fabs(cross) : HUGE_VAL;
+}
+
+// The area the web Mercator plane leaves out of a ring's Albers area near
+// the equator, in square metres.  There the cone takes longitude and
+// latitude (theta, phi, radians) to about (theta, phi + n theta^2 / 2) earth
+// radii, a shear that keeps areas, so the two planes differ by their edges
+// alone: an edge of dtheta is a chord in the cone and the image of a chord
+// of the Mercator plane, which bound a parabolic segment of n dtheta^3 / 12.
+// The segments of a strip's two sides cancel; those of a ring along one
+// parallel, which has no area in the Mercator plane, are all of its area
+// (the geodesics between its vertices bound about as much).
+double mercator_shortfall(const projection::AlbersCone& unit, double a,
+                          const std::vector<double>& xs, const Unwrapped* across) {
+    auto at = [&](size_t k) {
+        return across && k < across->turns.size() ? xs[k] + kTurn * across->turns[k] : xs[k];
+    };
+    double cubes = 0.0;
+    for (size_t k = 1; k < xs.size(); ++k) {
+        const double dtheta = pymath::radians(at(k) - at(k - 1));
+        cubes = cubes + dtheta * dtheta * dtheta;
+    }
+    return std::fabs(cubes) * unit.n / 12 * a * a;
 }
 
 // A ring whose Albers sum may be off by more than this part of itself, two
@@ -580,21 +599,34 @@ double albers_rounding(const RingPlane& p, double a, double perimeter, double cr
 // under 30 m 0.01 degree from it.
 constexpr double kAlbersRounding = 1e-6;
 constexpr double kMercatorInflation = 1e-6;
+// And only when its area in the Mercator plane lacks less than this part
+// of its area in the cone (mercator_shortfall), the last digit of the
+// stated figures: a triangle 20 degrees wide 1e-5 degrees north of the
+// equator and 1e-6 tall lacks 24% there against the geodesic polygon (its
+// Albers sum errs by +1.0%), a ring along that parallel all of its area
+// ("Invalid geometric shape"; +3.5% in the cone).  Strips whose two sides
+// are cut at the same longitudes lack nothing.
+constexpr double kMercatorShortfall = 1e-4;
 
 // The sums of a thin strip at the equator, when its Albers sums (p, sums)
 // are too rounded to stand: the ring in the web Mercator plane, mirrored
 // north as the Albers plane mirrors it (so its orientation comes out the
 // same), when that measure agrees with the Albers one within the Albers
-// bound.  Otherwise, and whenever a sum is not a float (a host's
-// projection), nothing.
+// bound and the cone's curved parallels add next to nothing to it.
+// Otherwise, and whenever a sum is not a float (a host's projection),
+// nothing.
 std::optional<RingSums> thin_strip(PyObject* ring, Py_ssize_t n, const RingPlane& p,
                                    const RingSums& sums, double farthest,
-                                   const Unwrapped* across, const ProjectionRoute& route,
-                                   bool fast) {
+                                   const std::vector<double>& xs, const Unwrapped* across,
+                                   const ProjectionRoute& route, bool fast) {
     if (!sums.cross.is_double() || !sums.perimeter.is_double()) return std::nullopt;
     double a = 0.0;
     if (!plain_record_field(ProjectionRoute::datum(), p.crs, ORB_STR("a"), a)) return std::nullopt;
-    const double bound = albers_rounding(p, a, sums.perimeter.d(), sums.cross.d());
+    pymath::MathStatus st;
+    const projection::AlbersCone unit =
+        projection::albers_cone(1.0, p.albers_cm, p.origin, p.parallel1, p.parallel2, st);
+    if (!st.ok()) return std::nullopt;
+    const double bound = albers_rounding(unit, a, sums.perimeter.d(), sums.cross.d());
     if (!(bound > kAlbersRounding)) return std::nullopt;
     const double t = std::tan(pymath::radians(farthest));
     if (!(t * t <= kMercatorInflation)) return std::nullopt;
@@ -614,6 +646,8 @@ std::optional<RingSums> thin_strip(PyObject* ring, Py_ssize_t n, const RingPlane
     const double cross = strip.cross.d() * (k * k), perimeter = strip.perimeter.d() * k;
     const double albers = std::fabs(sums.cross.d()), mercator = std::fabs(cross);
     if (albers != 0 && !(std::fabs(mercator - albers) <= bound * albers)) return std::nullopt;
+    if (!(mercator_shortfall(unit, a, xs, across) <= kMercatorShortfall * 0.5 * mercator))
+        return std::nullopt;
     return RingSums{Num(cross), Num(perimeter)};
 }
 
@@ -729,8 +763,8 @@ RingMeasure measure_ring(PyObject* ring, PyObject* crs) {
         sums = sum_edges(ring, n, p, fast);
         if (p.mode == Mode::Albers) {
             const double farthest = std::max(std::fabs(cone_south), std::fabs(cone_north));
-            if (auto strip = thin_strip(ring, n, p, sums, farthest, across ? &*across : nullptr,
-                                        route, fast))
+            if (auto strip = thin_strip(ring, n, p, sums, farthest, xs,
+                                        across ? &*across : nullptr, route, fast))
                 sums = *strip;
         }
     }
