@@ -463,6 +463,29 @@ def test_band_round_the_globe_with_a_wavy_seam_and_a_hole():
                                                                   rel=1e-12)
 
 
+# A band that runs a little past its seam covers every longitude too: in
+# the cone its overlap folds back onto the seam (2.8e-5 of its area less at
+# 0.01 degree), in the web Mercator plane it counts once more, as in the
+# geodesic polygon.  Measured as written, 2e-9 degree past was -61% in area
+# and +87% in perimeter from 10 to 20 N, -99.997% from 5 S to 5 N.
+@pytest.mark.parametrize("south, north, crs", [
+    (10.0, 20.0, 2000), (-80.0, -60.0, 1954), (-5.0, 5.0, 1984),
+])
+@pytest.mark.parametrize("past", [2e-9, 1e-6, 0.01])
+def test_band_run_past_its_seam(south, north, crs, past):
+    def band(span):
+        xs = [(-100.0 + span * i / 720 + 180) % 360 - 180 for i in range(721)]
+        return [[x, south] for x in xs] + [[x, north] for x in xs[::-1]]
+    ring = band(360.0 + past)
+    r = Topology.area([copy(ring)], crs)
+    turn = Topology.area([band(360.0)], crs)
+    assert r["area"] == pytest.approx(turn["area"], rel=past / 360 * 1.01)
+    assert r["perimeter"] == pytest.approx(turn["perimeter"], rel=past / 360 * 1.01)
+    area, perimeter = reference_area(ring, crs)
+    assert r["area"] == pytest.approx(area, rel=1e-2)
+    assert r["perimeter"] == pytest.approx(perimeter, rel=1e-2)
+
+
 # --- thin strips at the equator -----------------------------------------------------
 
 # Near the equator the Albers cone fitted to a thin strip has a tiny n and

@@ -55,11 +55,18 @@ constexpr double kHalfTurn = 180;
 constexpr double kTurn = 360;
 constexpr double kPole = 90;
 // How far the continuous longitudes of a ring read across the antimeridian
-// may span more or less than a turn and still close it, degrees (1e-9 is
-// 0.1 mm at the equator): a seam vertex computed by wrapping a longitude
-// (x + 360 brought back into range) comes back up to 1e-13 from where it
-// started, and 0.1 + 360 returns as 0.10000000000002274.
+// may span less than a turn and still close it, degrees (1e-9 is 0.1 mm at
+// the equator): a seam vertex computed by wrapping a longitude (x + 360
+// brought back into range) comes back up to 1e-13 from where it started,
+// and 0.1 + 360 returns as 0.10000000000002274.
 constexpr double kTurnSlack = 1e-9;
+// And how far they may run past a turn, a ring that overlaps its own seam
+// a little (its closing vertex written off the first, as a data set cut
+// and rounded may write it): in the Albers plane the overlap folds back
+// onto the seam, and a band loses that part of a turn of its area, 3e-5 at
+// 0.01 degree (1.1 km); a ring that overlaps itself farther is measured
+// as written (a band 0.5 degree past its seam: -61% in area).
+constexpr double kTurnOverlap = 0.01;
 // Degrees of longitude between the points that trace a pole in the Albers
 // plane, where it is an arc round the cone's apex: the chords lose at most
 // 4e-7 of a polar cap's area (6e-6 at a step of 1 degree, for a cap at 30
@@ -116,9 +123,10 @@ int side_of(const RingPlane& p, Py_ssize_t k, Py_ssize_t size) {
 
 // A ring read the short way round: lon[k] + 360 turns[k] runs continuously
 // from `west` (in [-180, 180)) to `east`, less than a turn further, or a
-// whole turn (`whole_turn`, within kTurnSlack) when the ring covers every
-// longitude; or, with `winding` not 0, the ring comes back that many turns
-// from where it started and winds round a pole (only `turns` is set then).
+// whole turn (`whole_turn`, from kTurnSlack less to kTurnOverlap more) when
+// the ring covers every longitude; or, with `winding` not 0, the ring comes
+// back that many turns from where it started and winds round a pole (only
+// `turns` is set then).
 struct Unwrapped {
     std::vector<int> turns;
     int winding = 0;
@@ -129,11 +137,11 @@ struct Unwrapped {
 
 // The short reading of a closed ring of longitudes xs, when it differs from
 // the ring as written: some step crosses the antimeridian, and read that
-// way the ring winds round a pole or closes and spans at most a turn.
-// Otherwise nothing, and the ring is measured as written: every step is at
-// most half a turn, a value is no longitude in range (the ring fails the
-// range tests, or holds plane values), or the ring closes but spans more
-// than a turn.
+// way the ring winds round a pole or closes and spans at most a turn (and
+// kTurnOverlap).  Otherwise nothing, and the ring is measured as written:
+// every step is at most half a turn, a value is no longitude in range (the
+// ring fails the range tests, or holds plane values), or the ring closes
+// but spans more than that.
 std::optional<Unwrapped> unwrap(const std::vector<double>& xs) {
     const size_t n = xs.size();
     // Nearly every ring has no step across: it is found so before anything
@@ -171,7 +179,7 @@ std::optional<Unwrapped> unwrap(const std::vector<double>& xs) {
     u.west = at(u.west_at);
     u.east = at(u.east_at);
     const double span = u.east - u.west;
-    u.whole_turn = std::fabs(span - kTurn) <= kTurnSlack;
+    u.whole_turn = span >= kTurn - kTurnSlack && span <= kTurn + kTurnOverlap;
     if (!(span < kTurn) && !u.whole_turn) return std::nullopt;
     return u;
 }
