@@ -275,6 +275,14 @@ def test_albers_perimeters_by_the_latitudes_a_ring_spans():
         assert low / 100 <= min(perimeters) and max(perimeters) <= high / 100, span
     areas = [a for _, (a, _) in rings]
     assert (percent(min(areas) * 10), percent(max(areas) * 10)) == (-6.7, 6.7)
+    # the area figure, rounded outward, holds them and a ring at the equator
+    # with a vertex every 0.05 degree, which reaches the cone's 1 / (1 - e2)
+    # (+0.674%)
+    low, high = map(float, re.search(r"Albers +([-+]\d+\.\d+)% to ([-+]\d+\.\d+)%",
+                                     Topology.area.__doc__).groups())
+    fine = ring_errors(parallels(100.0, 0.0, 107.0, 1.0, 0.05))[0]
+    assert low / 100 <= min(areas) and max(areas + [fine]) <= high / 100
+    assert fine > 0.0067
     # the south mirrors the north
     assert percent(ring_errors(parallels(-180.0, -89.9, 180.0, 0.0))[1]) == 24.4
 
@@ -494,8 +502,8 @@ def test_band_run_past_its_seam(south, north, crs, past):
 # measured +244%, 1e-7 degrees tall "Invalid geometric shape", 1e-5 tall
 # from 1e-6 +0.99%, 1e-7 tall from 0.001 +0.72%.  They are measured in the
 # web Mercator plane, mirrored north as in Albers, and fall within the
-# stated area figure (+0.67%, rounded); their perimeters were right and
-# stay so.
+# stated area figure (+0.68%, the cone's +0.674% at the equator); their
+# perimeters were right and stay so.
 @pytest.mark.parametrize("bottom, height", [
     (0.0, 5e-7), (0.0, 1e-7), (1e-6, 1e-5), (0.001, 1e-7), (-0.001 - 1e-7, 1e-7), (0.0, 1e-9),
     (0.05, 1e-6), (0.0, 0.001),
