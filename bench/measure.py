@@ -5,7 +5,9 @@ ring of 10,000 float-subclass latitudes half on the pole (the real calls to
 Projection, edge by edge), a band of 100,000 vertices round the whole globe
 cut at 100 W (beside the same band from -180 to 180), a strip of 100,000
 vertices 1 cm tall on the equator, measured in the Albers plane and again in
-the web Mercator plane (beside one at 1 degree, in Albers alone), the pole
+the web Mercator plane (beside one at 1 degree, in Albers alone), one 1 m
+tall with a north side of 10 edges, measured in both and kept in the
+Albers plane (beside its twin at 1 degree), the pole
 ring with Decimal latitudes through a host's Projection (beside float-
 subclass ones through the same host), and line_length for a dense
 100,000-vertex line and a sparse line of long (geodesic) segments.  pyproj
@@ -79,11 +81,13 @@ def band(west, south, north, n):
     return [[x, south] for x in xs] + [[x, north] for x in xs[::-1]]
 
 
-def strip(west, south, height, n):
-    """A strip 60 degrees wide and `height` degrees tall of n vertices."""
-    half = n // 2
-    xs = [west + 60.0 * i / (half - 1) for i in range(half)]
-    return [[x, south] for x in xs] + [[x, south + height] for x in xs[::-1]]
+def strip(west, south, height, n, top=None):
+    """A strip 60 degrees wide and `height` degrees tall of n vertices,
+    `top` of them (half unless given) along its north side."""
+    top = top or n // 2
+    xs = [west + 60.0 * i / (n - top - 1) for i in range(n - top)]
+    ts = [west + 60.0 * i / (top - 1) for i in range(top)]
+    return [[x, south] for x in xs] + [[x, south + height] for x in ts[::-1]]
 
 
 class HostProjection:
@@ -148,7 +152,12 @@ def main():
             # the thin strip: its Albers sums, then its web Mercator sums
             ("area, thin strip 1 cm tall on the equator, 100,000 vertices",
              [strip(100.0, 0.0, 1e-7, 100_000)],
-             ("the strip at 1 degree", [strip(100.0, 1.0, 1e-7, 100_000)]))):
+             ("the strip at 1 degree", [strip(100.0, 1.0, 1e-7, 100_000)])),
+            # its north side cut in 10 edges, which the cone curves more
+            # than the Mercator plane: measured in both, kept in the cone
+            ("area, thin strip 1 m tall on the equator, north side of 10 edges",
+             [strip(100.0, 0.0, 1e-5, 100_000, top=11)],
+             ("the strip at 1 degree", [strip(100.0, 1.0, 1e-5, 100_000, top=11)]))):
         theirs, reference = geod_area(geod, polygon[0])
         ours = Topology.area(polygon, CRS)["area"]
         other_name, other_polygon = other

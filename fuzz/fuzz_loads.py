@@ -309,7 +309,9 @@ NOISE_BYTES = 64 << 10
 RUN_RETAINED_BLOCKS = 5_000
 RUN_RETAINED_BYTES = 4 << 20
 # The resident peak of a call, above what the process held when it began
-# (the kernel's mark of the peak set back before the call), is judged on the
+# (the kernel's mark of the peak set back before the call; where a sandbox
+# offers no /proc/self/clear_refs, only what the call adds to the peak of
+# the process, which may miss a blow-up but never makes one), is judged on the
 # plain build alone (--memory), where it is what a user pays: a fixed floor
 # (the first large call of a kind lays out the allocator's arenas) and a
 # multiple of the text's characters (a result of plain lists and floats
@@ -333,6 +335,8 @@ largest = 0
 most = {"peak": 0.0, "blocks": 0.0, "bytes": 0.0}
 # What the hostile calls of the run left allocated, all together.
 left_in_run = {"blocks": 0, "bytes": 0}
+# Whether each call's peak was measured from a mark set back before it.
+peak_reset = True
 
 
 class _MallInfo2(ctypes.Structure):
@@ -379,9 +383,16 @@ class Watch:
         self.start = 0
 
     def mark(self):
-        with open("/proc/self/clear_refs", "w") as f:
-            f.write("5")                # the peak mark back to the present
-        self.start = status("VmRSS")
+        global peak_reset
+        try:
+            with open("/proc/self/clear_refs", "w") as f:
+                f.write("5")            # the peak mark back to the present
+            self.start = status("VmRSS")
+        except OSError:
+            # A kernel or sandbox without the file: what the call adds to the
+            # peak of the process so far, never more than the call took.
+            peak_reset = False
+            self.start = status("VmHWM")
 
     def peak(self):
         return max(0, status("VmHWM") - self.start)
@@ -495,7 +506,8 @@ def run(seconds, run_seed=0, memory=False):
           f"in {hostile_rounds} rounds, seed {run_seed}, {seconds:.0f} s, no failure; the most "
           f"of its allowance one call took: {most['blocks']:.1%} of the blocks and "
           f"{most['bytes']:.1%} of the bytes it may leave allocated, {most['peak']:.1%} of the "
-          f"resident memory it may take ({'judged' if memory else 'not judged'}); all calls "
+          f"resident memory it may take ({'judged' if memory else 'not judged'}"
+          f"{'' if peak_reset else ', as growth of the process peak'}); all calls "
           f"left {blocks / RUN_RETAINED_BLOCKS:.1%} of the blocks and "
           f"{left / RUN_RETAINED_BYTES:.1%} of the bytes a run may leave")
 

@@ -228,13 +228,14 @@ def test_gml_text_resolves_no_entities(tmp_path):
 
 # The axis order of an srsName: codes whose first axis is latitude (or
 # northing) are read latitude first, in every written form, and returned
-# longitude first; OGR's GML reader agrees for the URN and http forms and
-# takes the short "EPSG:4326" as written, longitude first.
+# longitude first; OGR's GML reader agrees for the URN and the
+# opengis.net/def/crs form and takes the short "EPSG:4326" and the
+# gml/srs/epsg.xml form as written, longitude first.
 @pytest.mark.parametrize("srs, swapped, ogr_swaps", [
     ("EPSG:4326", True, False),
     ("urn:ogc:def:crs:EPSG::4326", True, True),
     ("http://www.opengis.net/def/crs/EPSG/0/4326", True, True),
-    ("http://www.opengis.net/gml/srs/epsg.xml#4326", True, None),
+    ("http://www.opengis.net/gml/srs/epsg.xml#4326", True, False),
     ("EPSG:4490", True, None),
     ("EPSG:4513", True, None),           # CGCS2000 Gauss-Kruger, northing first
     ("urn:ogc:def:crs:EPSG:6.6:4326", False, None),   # pygml reads the version as the code

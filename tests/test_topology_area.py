@@ -275,6 +275,14 @@ def test_albers_perimeters_by_the_latitudes_a_ring_spans():
         assert low / 100 <= min(perimeters) and max(perimeters) <= high / 100, span
     areas = [a for _, (a, _) in rings]
     assert (percent(min(areas) * 10), percent(max(areas) * 10)) == (-6.7, 6.7)
+    # the area figure, rounded outward, holds them and a ring at the equator
+    # with a vertex every 0.05 degree, which reaches the cone's 1 / (1 - e2)
+    # (+0.674%)
+    low, high = map(float, re.search(r"Albers +([-+]\d+\.\d+)% to ([-+]\d+\.\d+)%",
+                                     Topology.area.__doc__).groups())
+    fine = ring_errors(parallels(100.0, 0.0, 107.0, 1.0, 0.05))[0]
+    assert low / 100 <= min(areas) and max(areas + [fine]) <= high / 100
+    assert fine > 0.0067
     # the south mirrors the north
     assert percent(ring_errors(parallels(-180.0, -89.9, 180.0, 0.0))[1]) == 24.4
 
@@ -463,6 +471,29 @@ def test_band_round_the_globe_with_a_wavy_seam_and_a_hole():
                                                                   rel=1e-12)
 
 
+# A band that runs a little past its seam covers every longitude too: in
+# the cone its overlap folds back onto the seam (2.8e-5 of its area less at
+# 0.01 degree), in the web Mercator plane it counts once more, as in the
+# geodesic polygon.  Measured as written, 2e-9 degree past was -61% in area
+# and +87% in perimeter from 10 to 20 N, -99.997% from 5 S to 5 N.
+@pytest.mark.parametrize("south, north, crs", [
+    (10.0, 20.0, 2000), (-80.0, -60.0, 1954), (-5.0, 5.0, 1984),
+])
+@pytest.mark.parametrize("past", [2e-9, 1e-6, 0.01])
+def test_band_run_past_its_seam(south, north, crs, past):
+    def band(span):
+        xs = [(-100.0 + span * i / 720 + 180) % 360 - 180 for i in range(721)]
+        return [[x, south] for x in xs] + [[x, north] for x in xs[::-1]]
+    ring = band(360.0 + past)
+    r = Topology.area([copy(ring)], crs)
+    turn = Topology.area([band(360.0)], crs)
+    assert r["area"] == pytest.approx(turn["area"], rel=past / 360 * 1.01)
+    assert r["perimeter"] == pytest.approx(turn["perimeter"], rel=past / 360 * 1.01)
+    area, perimeter = reference_area(ring, crs)
+    assert r["area"] == pytest.approx(area, rel=1e-2)
+    assert r["perimeter"] == pytest.approx(perimeter, rel=1e-2)
+
+
 # --- thin strips at the equator -----------------------------------------------------
 
 # Near the equator the Albers cone fitted to a thin strip has a tiny n and
@@ -471,8 +502,8 @@ def test_band_round_the_globe_with_a_wavy_seam_and_a_hole():
 # measured +244%, 1e-7 degrees tall "Invalid geometric shape", 1e-5 tall
 # from 1e-6 +0.99%, 1e-7 tall from 0.001 +0.72%.  They are measured in the
 # web Mercator plane, mirrored north as in Albers, and fall within the
-# stated area figure (+0.67%, rounded); their perimeters were right and
-# stay so.
+# stated area figure (+0.68%, the cone's +0.674% at the equator); their
+# perimeters were right and stay so.
 @pytest.mark.parametrize("bottom, height", [
     (0.0, 5e-7), (0.0, 1e-7), (1e-6, 1e-5), (0.001, 1e-7), (-0.001 - 1e-7, 1e-7), (0.0, 1e-9),
     (0.05, 1e-6), (0.0, 0.001),
@@ -508,13 +539,25 @@ def test_thin_strips_keep_the_orientation_of_the_albers_plane():
 # A ring along one parallel encloses the sliver between its edges, arcs of
 # the cone: the web Mercator plane, whose parallels are straight, has
 # nothing of it, and such a ring keeps its Albers area, as recorded before
-# (the geodesic polygon's areas are 1.5% to 1.7% larger).
-@pytest.mark.parametrize("latitude, area", [
-    (0.0001, 188456.03286182854), (0.001, 1887453.2937475336), (-0.01, 18874138.74175322),
+# (the geodesic polygon's areas are 1.5% to 1.7% larger at 1e-4 degrees and
+# beyond, 3.4% smaller at 1e-5).  So do rings that are mostly such slivers,
+# however rounded their Albers sums: measured in the Mercator plane, those
+# at 1e-5 and 2e-5 degrees raised "Invalid geometric shape" and the two
+# triangles lost 24% and 76% of their area against the geodesic polygons
+# (+1.0% and +4.0% in the cone), the bump 3.6% more (+0.9%).
+@pytest.mark.parametrize("ring, area", [
+    ([[100.0, 0.0001], [110.0, 0.0001], [120.0, 0.0001]], 188456.03286182854),
+    ([[100.0, 0.001], [110.0, 0.001], [120.0, 0.001]], 1887453.2937475336),
+    ([[100.0, -0.01], [110.0, -0.01], [120.0, -0.01]], 18874138.74175322),
+    ([[100.0, 1e-05], [110.0, 1e-05], [120.0, 1e-05]], 19837.477143380594),
+    ([[100.0, -2e-05], [110.0, -2e-05], [120.0, -2e-05]], 39674.95428675934),
+    ([[100.0 + k, 1e-05] for k in range(21)], 27111.218762620163),
+    ([[100.0, 1e-05], [110.0, 1e-05], [120.0, 1.1e-05]], 82656.15476408579),
+    ([[100.0, 1e-05], [110.0, 1e-05], [120.0, 1.01e-05]], 26449.96952450745),
+    ([[100.0, 3e-05], [103.5, 3.2e-05], [107.0, 3e-05]], 84474.59016888542),
 ])
-def test_a_ring_on_one_parallel_keeps_its_albers_area(latitude, area):
-    ring = [[100.0, latitude], [110.0, latitude], [120.0, latitude]]
-    assert Topology.area([ring], 2000)["area"] == area
+def test_a_ring_the_cone_curves_keeps_its_albers_area(ring, area):
+    assert Topology.area([copy(ring)], 2000)["area"] == area
 
 
 # --- rings round a pole --------------------------------------------------------------

@@ -141,9 +141,11 @@ Returns:
     "http://www.opengis.net/def/crs/EPSG/0/4326" and
     "http://www.opengis.net/gml/srs/epsg.xml#4326" alike.  Any other
     srsName, and none, is read in the order written.  OGR's GML reader
-    takes the short form "EPSG:4326" the other way, longitude first (it
-    swaps only the URN and http forms), so a text it reads so comes back
-    here with x and y exchanged.  A URN with a version
+    takes the short form "EPSG:4326" and the form
+    "http://www.opengis.net/gml/srs/epsg.xml#4326" the other way, longitude
+    first (it swaps only the URN and the
+    "http://www.opengis.net/def/crs/EPSG/0/" form), so a text it reads so
+    comes back here with x and y exchanged.  A URN with a version
     ("urn:ogc:def:crs:EPSG:6.6:4326") is read by pygml as code 6, in the
     order written.
 

@@ -55,11 +55,18 @@ constexpr double kHalfTurn = 180;
 constexpr double kTurn = 360;
 constexpr double kPole = 90;
 // How far the continuous longitudes of a ring read across the antimeridian
-// may span more or less than a turn and still close it, degrees (1e-9 is
-// 0.1 mm at the equator): a seam vertex computed by wrapping a longitude
-// (x + 360 brought back into range) comes back up to 1e-13 from where it
-// started, and 0.1 + 360 returns as 0.10000000000002274.
+// may span less than a turn and still close it, degrees (1e-9 is 0.1 mm at
+// the equator): a seam vertex computed by wrapping a longitude (x + 360
+// brought back into range) comes back up to 1e-13 from where it started,
+// and 0.1 + 360 returns as 0.10000000000002274.
 constexpr double kTurnSlack = 1e-9;
+// And how far they may run past a turn, a ring that overlaps its own seam
+// a little (its closing vertex written off the first, as a data set cut
+// and rounded may write it): in the Albers plane the overlap folds back
+// onto the seam, and a band loses that part of a turn of its area, 3e-5 at
+// 0.01 degree (1.1 km); a ring that overlaps itself farther is measured
+// as written (a band 0.5 degree past its seam: -61% in area).
+constexpr double kTurnOverlap = 0.01;
 // Degrees of longitude between the points that trace a pole in the Albers
 // plane, where it is an arc round the cone's apex: the chords lose at most
 // 4e-7 of a polar cap's area (6e-6 at a step of 1 degree, for a cap at 30
@@ -116,9 +123,10 @@ int side_of(const RingPlane& p, Py_ssize_t k, Py_ssize_t size) {
 
 // A ring read the short way round: lon[k] + 360 turns[k] runs continuously
 // from `west` (in [-180, 180)) to `east`, less than a turn further, or a
-// whole turn (`whole_turn`, within kTurnSlack) when the ring covers every
-// longitude; or, with `winding` not 0, the ring comes back that many turns
-// from where it started and winds round a pole (only `turns` is set then).
+// whole turn (`whole_turn`, from kTurnSlack less to kTurnOverlap more) when
+// the ring covers every longitude; or, with `winding` not 0, the ring comes
+// back that many turns from where it started and winds round a pole (only
+// `turns` is set then).
 struct Unwrapped {
     std::vector<int> turns;
     int winding = 0;
@@ -129,11 +137,11 @@ struct Unwrapped {
 
 // The short reading of a closed ring of longitudes xs, when it differs from
 // the ring as written: some step crosses the antimeridian, and read that
-// way the ring winds round a pole or closes and spans at most a turn.
-// Otherwise nothing, and the ring is measured as written: every step is at
-// most half a turn, a value is no longitude in range (the ring fails the
-// range tests, or holds plane values), or the ring closes but spans more
-// than a turn.
+// way the ring winds round a pole or closes and spans at most a turn (and
+// kTurnOverlap).  Otherwise nothing, and the ring is measured as written:
+// every step is at most half a turn, a value is no longitude in range (the
+// ring fails the range tests, or holds plane values), or the ring closes
+// but spans more than that.
 std::optional<Unwrapped> unwrap(const std::vector<double>& xs) {
     const size_t n = xs.size();
     // Nearly every ring has no step across: it is found so before anything
@@ -171,7 +179,7 @@ std::optional<Unwrapped> unwrap(const std::vector<double>& xs) {
     u.west = at(u.west_at);
     u.east = at(u.east_at);
     const double span = u.east - u.west;
-    u.whole_turn = std::fabs(span - kTurn) <= kTurnSlack;
+    u.whole_turn = span >= kTurn - kTurnSlack && span <= kTurn + kTurnOverlap;
     if (!(span < kTurn) && !u.whole_turn) return std::nullopt;
     return u;
 }
@@ -560,14 +568,33 @@ Num central_meridian(const ProjectionRoute& route, double longitude) {
 // shape").  The bound, relative to the sum, is 3.6 to 600 times the error
 // measured on strips 7 to 360 degrees wide within 10 degrees of the
 // equator (the rounding of many vertices partly cancels).
-double albers_rounding(const RingPlane& p, double a, double perimeter, double cross) {
-    pymath::MathStatus st;
-    const projection::AlbersCone unit =
-        projection::albers_cone(1.0, p.albers_cm, p.origin, p.parallel1, p.parallel2, st);
-    if (!st.ok()) return 0.0;
+double albers_rounding(const projection::AlbersCone& unit, double a, double perimeter,
+                       double cross) {
     constexpr double kUlp = 2.220446049250313e-16;  // 2^-52
     const double bound = 4 * kUlp * unit.ro0 * a * perimeter;
     return cross != 0 ? bound / std::fabs(cross) : HUGE_VAL;
+}
+
+// The area the web Mercator plane leaves out of a ring's Albers area near
+// the equator, in square metres.  There the cone takes longitude and
+// latitude (theta, phi, radians) to about (theta, phi + n theta^2 / 2) earth
+// radii, a shear that keeps areas, so the two planes differ by their edges
+// alone: an edge of dtheta is a chord in the cone and the image of a chord
+// of the Mercator plane, which bound a parabolic segment of n dtheta^3 / 12.
+// The segments of a strip's two sides cancel; those of a ring along one
+// parallel, which has no area in the Mercator plane, are all of its area
+// (the geodesics between its vertices bound about as much).
+double mercator_shortfall(const projection::AlbersCone& unit, double a,
+                          const std::vector<double>& xs, const Unwrapped* across) {
+    auto at = [&](size_t k) {
+        return across && k < across->turns.size() ? xs[k] + kTurn * across->turns[k] : xs[k];
+    };
+    double cubes = 0.0;
+    for (size_t k = 1; k < xs.size(); ++k) {
+        const double dtheta = pymath::radians(at(k) - at(k - 1));
+        cubes = cubes + dtheta * dtheta * dtheta;
+    }
+    return std::fabs(cubes) * unit.n / 12 * a * a;
 }
 
 // A ring whose Albers sum may be off by more than this part of itself, two
@@ -580,21 +607,34 @@ double albers_rounding(const RingPlane& p, double a, double perimeter, double cr
 // under 30 m 0.01 degree from it.
 constexpr double kAlbersRounding = 1e-6;
 constexpr double kMercatorInflation = 1e-6;
+// And only when its area in the Mercator plane lacks less than this part
+// of its area in the cone (mercator_shortfall), the last digit of the
+// stated figures: a triangle 20 degrees wide 1e-5 degrees north of the
+// equator and 1e-6 tall lacks 24% there against the geodesic polygon (its
+// Albers sum errs by +1.0%), a ring along that parallel all of its area
+// ("Invalid geometric shape"; +3.5% in the cone).  Strips whose two sides
+// are cut at the same longitudes lack nothing.
+constexpr double kMercatorShortfall = 1e-4;
 
 // The sums of a thin strip at the equator, when its Albers sums (p, sums)
 // are too rounded to stand: the ring in the web Mercator plane, mirrored
 // north as the Albers plane mirrors it (so its orientation comes out the
 // same), when that measure agrees with the Albers one within the Albers
-// bound.  Otherwise, and whenever a sum is not a float (a host's
-// projection), nothing.
+// bound and the cone's curved parallels add next to nothing to it.
+// Otherwise, and whenever a sum is not a float (a host's projection),
+// nothing.
 std::optional<RingSums> thin_strip(PyObject* ring, Py_ssize_t n, const RingPlane& p,
                                    const RingSums& sums, double farthest,
-                                   const Unwrapped* across, const ProjectionRoute& route,
-                                   bool fast) {
+                                   const std::vector<double>& xs, const Unwrapped* across,
+                                   const ProjectionRoute& route, bool fast) {
     if (!sums.cross.is_double() || !sums.perimeter.is_double()) return std::nullopt;
     double a = 0.0;
     if (!plain_record_field(ProjectionRoute::datum(), p.crs, ORB_STR("a"), a)) return std::nullopt;
-    const double bound = albers_rounding(p, a, sums.perimeter.d(), sums.cross.d());
+    pymath::MathStatus st;
+    const projection::AlbersCone unit =
+        projection::albers_cone(1.0, p.albers_cm, p.origin, p.parallel1, p.parallel2, st);
+    if (!st.ok()) return std::nullopt;
+    const double bound = albers_rounding(unit, a, sums.perimeter.d(), sums.cross.d());
     if (!(bound > kAlbersRounding)) return std::nullopt;
     const double t = std::tan(pymath::radians(farthest));
     if (!(t * t <= kMercatorInflation)) return std::nullopt;
@@ -614,6 +654,8 @@ std::optional<RingSums> thin_strip(PyObject* ring, Py_ssize_t n, const RingPlane
     const double cross = strip.cross.d() * (k * k), perimeter = strip.perimeter.d() * k;
     const double albers = std::fabs(sums.cross.d()), mercator = std::fabs(cross);
     if (albers != 0 && !(std::fabs(mercator - albers) <= bound * albers)) return std::nullopt;
+    if (!(mercator_shortfall(unit, a, xs, across) <= kMercatorShortfall * 0.5 * mercator))
+        return std::nullopt;
     return RingSums{Num(cross), Num(perimeter)};
 }
 
@@ -729,8 +771,8 @@ RingMeasure measure_ring(PyObject* ring, PyObject* crs) {
         sums = sum_edges(ring, n, p, fast);
         if (p.mode == Mode::Albers) {
             const double farthest = std::max(std::fabs(cone_south), std::fabs(cone_north));
-            if (auto strip = thin_strip(ring, n, p, sums, farthest, across ? &*across : nullptr,
-                                        route, fast))
+            if (auto strip = thin_strip(ring, n, p, sums, farthest, xs,
+                                        across ? &*across : nullptr, route, fast))
                 sums = *strip;
         }
     }

@@ -33,9 +33,10 @@ short way round: a step of more than 180 degrees of longitude between
 consecutive vertices crosses the antimeridian, and such a ring is measured
 in the plane of its continuous longitude range (its span and its middle
 decide), as it would be anywhere else.  A ring whose range, read so, is a
-whole turn covers every longitude (a band round the globe, cut at any
-meridian): it is measured as the same ring written from -180 to 180, and
-its box is that of its values.  A ring whose steps, read so, add up
+whole turn, or runs up to 0.01 degree past it, covers every longitude (a
+band round the globe, cut at any meridian): it is measured as the same ring
+written from -180 to 180 (the Albers plane folds an overlap back onto the
+seam), and its box is that of its values.  A ring whose steps, read so, add up
 to a whole turn winds round a pole and encloses it: it is measured in the
 Albers plane, the cone fitted to the latitudes of its vertices, as the
 polygon closed through that pole, with the perimeter of its own edges, and
@@ -57,7 +58,7 @@ Accuracy against geodesic polygons on the spheroid (GeographicLib), by plane:
 
     plane          area                  perimeter
     Gauss-Kruger   up to +0.27%          up to +0.14%
-    Albers         -0.67% to +0.67%      by the latitudes the ring spans:
+    Albers         -0.67% to +0.68%      by the latitudes the ring spans:
                                            up to 10 degrees  -1.9% to +0.5%
                                            up to 20 degrees  -3.3% to +2.0%
                                            up to 30 degrees  -4.4% to +3.9%
@@ -88,8 +89,13 @@ by its four corners alone measures -1.1%, one 60 degrees wide at 0.5-5.5 S
 lose their digits; within 0.057 degrees of the equator such a strip (under
 about 270 m tall on it, 30 m at 0.01 degrees) is measured in the web
 Mercator plane instead, mirrored north as the cone is, and keeps to the
-Albers figures.  Farther from the equator, strips under 1 cm tall may err
-beyond them by that rounding (0.1 mm tall at 0.08 degrees: +1.0%).  Web
+Albers figures down to 0.1 mm tall.  That plane has straight parallels
+where the cone curves them, so a ring whose area lies more than 0.01% in
+those curves keeps its Albers measure, rounding and all: one along a
+single parallel, a triangle or fan with a long edge, a strip whose two
+sides are cut apart into long edges.  Farther from the equator, strips
+under 1 cm tall may err beyond the figures by that rounding (0.1 mm tall
+at 0.08 degrees: +1.0%).  Web
 Mercator inflates areas and lengths with latitude; its figures
 are those of rings 10 to 340 degrees wide, perimeters erring more on wider
 rings.
