@@ -182,6 +182,27 @@ def test_functions_a_host_replaced_measure_the_cells_of_the_search_and_no_others
                                                [polygon.exterior] + list(polygon.interiors)))
 
 
+class StandIn:
+    """A host's stand-in for a shapely polygon: reads pass through to it, but
+    shapely's functions refuse it as an argument."""
+    def __init__(self, polygon):
+        self._polygon = polygon
+
+    def __getattr__(self, name):
+        return getattr(self._polygon, name)
+
+
+@pytest.mark.parametrize("name", ["C shape, edges cut 20 times", "square with three holes, edges cut 25 times"])
+def test_a_stand_in_polygon_from_the_hosts_shape_is_searched_as_before(monkeypatch, name):
+    # shapely's containment test refuses the stand-in, so every centre counts
+    # as inside; its rings are real, so every distance is measured.
+    rings = MEASURED_FAST[name]()
+    expected = model_label(rings, inside_always=True)
+    shape = shapely.geometry.shape
+    monkeypatch.setattr(shapely.geometry, "shape", lambda d: StandIn(shape(d)))
+    assert Topology.build(rings)["centroid"] == expected
+
+
 @pytest.mark.parametrize("name", ["C shape", "L shape", "star", "square with hole",
                                   "off-centre holes", "buffered line"])
 def test_label_point_is_as_deep_inside_as_polylabel(name):

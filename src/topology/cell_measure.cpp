@@ -27,9 +27,10 @@
 //   whose measured distance lies an ulp under its box distance (found on
 //   densified rectangles), so its distances differ in the last bit.
 //
-// When the host has replaced one of those functions, the module global's
-// functions are called instead, once per batch of cells made together and
-// with keywords, and no cell is measured ahead of need.
+// When the host has replaced one of those functions, or its shape() made a
+// stand-in that shapely's functions refuse, the module global's functions
+// are called instead, once per batch of cells made together and with
+// keywords, and no cell is measured ahead of need.
 #include "topology/cell_measure.h"
 
 #include "frame/shortcut.h"
@@ -578,8 +579,8 @@ CellMeasure::CellMeasure(PyObject* shapely, PyObject* polygon) {
     Ref points = getattr(shapely, "points");
     Ref contains = getattr(shapely, "contains");
     Ref distance = getattr(shapely, "distance");
-    if (kPoints.is_wrapper(points) && kContains.is_wrapper(contains) && kDistance.is_wrapper(distance) &&
-        Compiled::points_inputs(kPoints.target()) != 0)
+    if (plain_geometry(polygon) && kPoints.is_wrapper(points) && kContains.is_wrapper(contains) &&
+        kDistance.is_wrapper(distance) && Compiled::points_inputs(kPoints.target()) != 0)
         compiled_ = std::make_unique<Compiled>(shapely, polygon, kPoints.target(), kContains.target(),
                                                kDistance.target());
     else
