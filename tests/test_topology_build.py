@@ -568,6 +568,11 @@ MANY_CELLS = {
         [box_ring_at(0.0, 0.0, 500.0, 500.0), [[0.0, 0.0], [200.0, 100.0], [100.0, 200.0], [0.0, 0.0]]], 40),
     "arc 5e-5 wide, 2,003 vertices": lambda: thin_arc(0.5, 0.49995, 1000),
 }
+# Rectangles so small that the products of their coordinate differences
+# underflow: the plain containment test sees every centre on the outline.
+for _scale in ("1e-200", "1e-300", "1e-310"):
+    MANY_CELLS[f"rectangle 4,000 x 1 scaled by {_scale}"] = lambda s=float(_scale): [
+        box_ring_at(0.0, 0.0, 4000 * s, s)]
 for _name, _seed, _origin, _scale, _holes, _star in [
         ("degrees, star-shaped, holes", 2, (-73.0, 41.0), 10.0, True, True),
         ("degrees, self-crossing", 3, (10.0, -30.0), 10.0, False, False),
@@ -598,6 +603,9 @@ MANY_CELLS_LABELS = {
     'hole outside the shell': ('0x1.f400000000000p+7', '0x1.f400000000000p+7'),
     'hole touching the shell': ('0x1.26ec000000000p+8', '0x1.26ec000000000p+8'),
     'arc 5e-5 wide, 2,003 vertices': ('-0x1.fff83948d1c24p-2', '-0x1.904b4b66e52f2p-10'),
+    'rectangle 4,000 x 1 scaled by 1e-200': ('0x0.0p+0', '0x0.0p+0'),
+    'rectangle 4,000 x 1 scaled by 1e-300': ('0x0.0p+0', '0x0.0p+0'),
+    'rectangle 4,000 x 1 scaled by 1e-310': ('0x0.0p+0', '0x0.0p+0'),
     'random in degrees, star-shaped, holes 0': ('-0x1.fd4a7ea912d25p+5', '0x1.01c87c9918b46p+5'),
     'random in degrees, star-shaped, holes 0, edges cut 9 times': ('-0x1.fd4a7ea912d25p+5', '0x1.01c87c9918b46p+5'),
     'random in degrees, star-shaped, holes 1': ('-0x1.23346bcb73f63p+6', '0x1.97d0c7d0f14eap+5'),

@@ -16,8 +16,9 @@
 //   prepared test and the plain one locate a point the same way (the same
 //   ray-crossing count with exact orientation tests, over an index of the
 //   edges instead of ring by ring), so their verdicts agree; an invalid
-//   polygon (rings that cross or touch themselves, holes outside the shell)
-//   keeps the plain test, where the two may part.
+//   polygon (rings that cross or touch themselves, holes outside the shell),
+//   or one whose coordinates lie where those tests are not exact (see
+//   orientation_exact), keeps the plain test, where the two may part.
 // - distances through the outline index.  The distance to a ring is the
 //   smallest of the distances to its segments, each measured by one formula
 //   whether the segment stands alone or in its ring; measuring the chunks of
@@ -38,6 +39,7 @@
 #include "topology/pyobjects.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <limits>
 #include <vector>
@@ -89,6 +91,27 @@ constexpr double kPrepareRingCost = 1500;   //   and per hole
 // pays for them soon, and one that ends there (a circle of 20,000 vertices
 // labelled after seven cells) has lost at most their making.
 constexpr double kRepaid = 0.5;
+
+// Both containment tests locate a point by orientation tests, exact in GEOS
+// while the products of coordinate differences neither underflow nor
+// overflow.  With every coordinate 0 or of magnitude between 2^-300 and
+// 2^300, a centre and a vertex differ by 0 or by more than 2^-380 on an axis
+// (doubles of magnitude 2^-300 and more are multiples of 2^-352, and a centre
+// near 0 is made of cell sides of at least 2^-317), so those products lie
+// far inside the range of doubles.  Outside it the two tests part even on a
+// valid polygon: the products of a rectangle 1e-200 across underflow to 0, so
+// the plain test finds every centre on its outline, while the prepared test
+// of a rectangle compares coordinates and finds them inside.
+const double kLeastExact = std::ldexp(1.0, -300);
+const double kMostExact = std::ldexp(1.0, 300);
+
+bool orientation_exact(const double* xy, size_t n) {
+    for (size_t i = 0; i < n; ++i) {
+        const double c = std::fabs(xy[i]);
+        if (c != 0 && !(c >= kLeastExact && c <= kMostExact)) return false;
+    }
+    return true;
+}
 
 // A contiguous buffer of an array, held while the handle lives.
 class View {
@@ -390,8 +413,8 @@ struct CellMeasure::Compiled {
         }
     }
 
-    // Prepares the polygon, if it is valid, once the plain test has cost
-    // enough (kRepaid).
+    // Prepares the polygon, if it is valid and its coordinates lie where the
+    // two tests are exact, once the plain test has cost enough (kRepaid).
     void plan_containment(size_t n) {
         if (prepare_decided || !sized) return;
         const double shell = static_cast<double>(vertices) / rings;
@@ -405,8 +428,14 @@ struct CellMeasure::Compiled {
         prepare_decided = true;
         PyObject* valid = original(kIsValid);
         PyObject* prepare = original(kPrepare);
-        if (!valid || !prepare) return;
+        Ref coordinates_now = getattr(shapely, "get_coordinates");
+        if (!valid || !prepare || !kCoordinates.is_wrapper(coordinates_now)) return;
         try {
+            Ref xy = call(coordinates_now, {}, {{"geometry", polygon.get()}});
+            View v(xy, PyBUF_C_CONTIGUOUS | PyBUF_FORMAT);
+            if (!v.holds(2 * vertices, sizeof(double), "d") ||
+                !orientation_exact(static_cast<const double*>(v.data()), 2 * vertices))
+                return;
             if (truth(call(valid, {polygon}))) call(prepare, {polygon});
         } catch (const PyError&) {
             swallow_error();
