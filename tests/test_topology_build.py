@@ -553,6 +553,7 @@ MANY_CELLS = {
         [box_ring_at(500000.0, 4400000.0, 520000.0, 4402000.0)], 500),
     "square 100 m with a hole, edges cut 7 times": lambda: densified(
         [box_ring_at(0.0, 0.0, 100.0, 100.0), box_ring_at(25.0, 25.0, 50.0, 50.0)], 7),
+    "annulus 1 km round a hole of 600 m, 2,000 vertices a circle": lambda: thin_annulus(1000.0, 400.0, 2000),
     "regular 360-gon, 1 km": lambda: [[[1000 * math.cos(math.radians(k)), 1000 * math.sin(math.radians(k))]
                                        for k in range(361)]],
     "bow-tie in metres, edges cut 100 times": lambda: densified(
@@ -596,6 +597,7 @@ MANY_CELLS_LABELS = {
     'spiral band, 6 turns': ('0x1.4d0ec01e61f20p+8', '-0x1.a0acb6b5b4762p+7'),
     'rectangle 20 x 2 km, edges cut 500 times': ('0x1.f20c000000000p+18', '0x1.0c9da00000000p+22'),
     'square 100 m with a hole, edges cut 7 times': ('0x1.1ad0000000000p+6', '0x1.1ad0000000000p+6'),
+    'annulus 1 km round a hole of 600 m, 2,000 vertices a circle': ('-0x1.5c63800000000p+9', '0x1.8911000000000p+8'),
     'regular 360-gon, 1 km': ('0x0.0p+0', '0x0.0p+0'),
     'bow-tie in metres, edges cut 100 times': ('0x1.3515000000000p+8', '0x1.f383000000000p+8'),
     'self-touching ring in metres': ('0x1.7dd6000000000p+7', '0x1.7dd6000000000p+7'),
