@@ -172,6 +172,14 @@ void read_truths(PyObject* values, size_t n, char* out) {
 
 Ref as_list(Ref values) { return call_method(values, ORB_STR("tolist"), {}); }
 
+// polygon.exterior, and polygon.interiors in order.
+void read_rings(PyObject* polygon, Ref& exterior, std::vector<Ref>& interiors) {
+    exterior = getattr(polygon, "exterior");
+    Ref list = Ref::steal(PySequence_List(getattr(polygon, "interiors")));
+    for (Py_ssize_t i = 0; i < PyList_GET_SIZE(list.get()); ++i)
+        interiors.push_back(Ref::borrow(PyList_GET_ITEM(list.get(), i)));
+}
+
 // The sign and bound of a measured cell: distance * 1 or * -1 (a centre on
 // the outline gives -0.0), then the farthest any point of the cell can lie.
 void finish(Cell& c, bool inside, double distance) {
@@ -200,10 +208,7 @@ struct CellMeasure::Host {
         points = getattr(shapely, "points");
         contains = getattr(shapely, "contains");
         distance = getattr(shapely, "distance");
-        exterior = getattr(shape, "exterior");
-        Ref rings = Ref::steal(PySequence_List(getattr(shape, "interiors")));
-        for (Py_ssize_t i = 0; i < PyList_GET_SIZE(rings.get()); ++i)
-            interiors.push_back(Ref::borrow(PyList_GET_ITEM(rings.get(), i)));
+        read_rings(shape, exterior, interiors);
     }
 
     Ref contains_of(PyObject* points_or_point) const {
@@ -586,10 +591,7 @@ struct CellMeasure::Compiled {
     // strictly nearer.
     void distances_by_ring(PyObject* pts, size_t n) {
         if (!rings_read) {
-            exterior = getattr(polygon, "exterior");
-            Ref list = Ref::steal(PySequence_List(getattr(polygon, "interiors")));
-            for (Py_ssize_t i = 0; i < PyList_GET_SIZE(list.get()); ++i)
-                interiors.push_back(Ref::borrow(PyList_GET_ITEM(list.get(), i)));
+            read_rings(polygon, exterior, interiors);
             rings_read = true;
         }
         read_doubles(call(distance, {pts, exterior}), n, distances.data());
