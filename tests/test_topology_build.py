@@ -659,6 +659,9 @@ MANY_CELLS_LABELS = {
 }
 
 
+# The tiny rectangles' distances divide underflowed lengths, which numpy
+# reports.
+@pytest.mark.filterwarnings("ignore:invalid value encountered in distance:RuntimeWarning")
 @pytest.mark.parametrize("name", MANY_CELLS)
 def test_labels_of_searches_of_many_cells_are_as_they_were(name):
     label = Topology.build(MANY_CELLS[name]())["centroid"]
