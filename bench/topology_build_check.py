@@ -13,7 +13,8 @@ maximum_inscribed_circle of the same polygon.  Then the shapes whose search
 makes many cells, each cell measured through the prepared polygon and an
 index of the outline: in metres, a river 20 m wide winding 27 km over 10 km
 and one winding 90 km, a sliver 100,000 by 1, a square 30 across with 1,000
-holes and a band along a spiral of 30 turns, each against polylabel to the
+holes, a band along a spiral of 30 turns and a ring 400 wide round a hole of
+radius 600, its circles of 20,000 vertices each, each against polylabel to the
 same tolerance 1.0 (on the ready geometry, and with the geometry made from
 the same lists first, as a caller holding them would) and
 maximum_inscribed_circle.  Then what a cell costs: a rectangle 1,000 by
@@ -173,6 +174,9 @@ def main():
                  repeat=3)
     band = spiral(30, 20.0, 6000)
     compare_thin(f"build, spiral band of 30 turns, {len(band[0]):,} vertices", band, 1.0, repeat=3)
+    band = thin_annulus(1000.0, 400.0, 20000)
+    compare_thin(f"build, ring 400 wide round a hole, {2 * len(band[0]):,} vertices", band, 1.0,
+                 repeat=3)
 
     rectangle = [[[0.0, 0.0], [1e6, 0.0], [1e6, 1e5], [0.0, 1e5], [0.0, 0.0]]]
     long_sliver = sliver(100000.0, 1.0, 1)

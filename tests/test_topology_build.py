@@ -182,6 +182,27 @@ def test_functions_a_host_replaced_measure_the_cells_of_the_search_and_no_others
                                                [polygon.exterior] + list(polygon.interiors)))
 
 
+class StandIn:
+    """A host's stand-in for a shapely polygon: reads pass through to it, but
+    shapely's functions refuse it as an argument."""
+    def __init__(self, polygon):
+        self._polygon = polygon
+
+    def __getattr__(self, name):
+        return getattr(self._polygon, name)
+
+
+@pytest.mark.parametrize("name", ["C shape, edges cut 20 times", "square with three holes, edges cut 25 times"])
+def test_a_stand_in_polygon_from_the_hosts_shape_is_searched_as_before(monkeypatch, name):
+    # shapely's containment test refuses the stand-in, so every centre counts
+    # as inside; its rings are real, so every distance is measured.
+    rings = MEASURED_FAST[name]()
+    expected = model_label(rings, inside_always=True)
+    shape = shapely.geometry.shape
+    monkeypatch.setattr(shapely.geometry, "shape", lambda d: StandIn(shape(d)))
+    assert Topology.build(rings)["centroid"] == expected
+
+
 @pytest.mark.parametrize("name", ["C shape", "L shape", "star", "square with hole",
                                   "off-centre holes", "buffered line"])
 def test_label_point_is_as_deep_inside_as_polylabel(name):
@@ -532,6 +553,7 @@ MANY_CELLS = {
         [box_ring_at(500000.0, 4400000.0, 520000.0, 4402000.0)], 500),
     "square 100 m with a hole, edges cut 7 times": lambda: densified(
         [box_ring_at(0.0, 0.0, 100.0, 100.0), box_ring_at(25.0, 25.0, 50.0, 50.0)], 7),
+    "annulus 1 km round a hole of 600 m, 2,000 vertices a circle": lambda: thin_annulus(1000.0, 400.0, 2000),
     "regular 360-gon, 1 km": lambda: [[[1000 * math.cos(math.radians(k)), 1000 * math.sin(math.radians(k))]
                                        for k in range(361)]],
     "bow-tie in metres, edges cut 100 times": lambda: densified(
@@ -547,6 +569,11 @@ MANY_CELLS = {
         [box_ring_at(0.0, 0.0, 500.0, 500.0), [[0.0, 0.0], [200.0, 100.0], [100.0, 200.0], [0.0, 0.0]]], 40),
     "arc 5e-5 wide, 2,003 vertices": lambda: thin_arc(0.5, 0.49995, 1000),
 }
+# Rectangles so small that the products of their coordinate differences
+# underflow: the plain containment test sees every centre on the outline.
+for _scale in ("1e-200", "1e-300", "1e-310"):
+    MANY_CELLS[f"rectangle 4,000 x 1 scaled by {_scale}"] = lambda s=float(_scale): [
+        box_ring_at(0.0, 0.0, 4000 * s, s)]
 for _name, _seed, _origin, _scale, _holes, _star in [
         ("degrees, star-shaped, holes", 2, (-73.0, 41.0), 10.0, True, True),
         ("degrees, self-crossing", 3, (10.0, -30.0), 10.0, False, False),
@@ -570,6 +597,7 @@ MANY_CELLS_LABELS = {
     'spiral band, 6 turns': ('0x1.4d0ec01e61f20p+8', '-0x1.a0acb6b5b4762p+7'),
     'rectangle 20 x 2 km, edges cut 500 times': ('0x1.f20c000000000p+18', '0x1.0c9da00000000p+22'),
     'square 100 m with a hole, edges cut 7 times': ('0x1.1ad0000000000p+6', '0x1.1ad0000000000p+6'),
+    'annulus 1 km round a hole of 600 m, 2,000 vertices a circle': ('-0x1.5c63800000000p+9', '0x1.8911000000000p+8'),
     'regular 360-gon, 1 km': ('0x0.0p+0', '0x0.0p+0'),
     'bow-tie in metres, edges cut 100 times': ('0x1.3515000000000p+8', '0x1.f383000000000p+8'),
     'self-touching ring in metres': ('0x1.7dd6000000000p+7', '0x1.7dd6000000000p+7'),
@@ -577,6 +605,9 @@ MANY_CELLS_LABELS = {
     'hole outside the shell': ('0x1.f400000000000p+7', '0x1.f400000000000p+7'),
     'hole touching the shell': ('0x1.26ec000000000p+8', '0x1.26ec000000000p+8'),
     'arc 5e-5 wide, 2,003 vertices': ('-0x1.fff83948d1c24p-2', '-0x1.904b4b66e52f2p-10'),
+    'rectangle 4,000 x 1 scaled by 1e-200': ('0x0.0p+0', '0x0.0p+0'),
+    'rectangle 4,000 x 1 scaled by 1e-300': ('0x0.0p+0', '0x0.0p+0'),
+    'rectangle 4,000 x 1 scaled by 1e-310': ('0x0.0p+0', '0x0.0p+0'),
     'random in degrees, star-shaped, holes 0': ('-0x1.fd4a7ea912d25p+5', '0x1.01c87c9918b46p+5'),
     'random in degrees, star-shaped, holes 0, edges cut 9 times': ('-0x1.fd4a7ea912d25p+5', '0x1.01c87c9918b46p+5'),
     'random in degrees, star-shaped, holes 1': ('-0x1.23346bcb73f63p+6', '0x1.97d0c7d0f14eap+5'),
@@ -628,6 +659,9 @@ MANY_CELLS_LABELS = {
 }
 
 
+# The tiny rectangles' distances divide underflowed lengths, which numpy
+# reports.
+@pytest.mark.filterwarnings("ignore:invalid value encountered in distance:RuntimeWarning")
 @pytest.mark.parametrize("name", MANY_CELLS)
 def test_labels_of_searches_of_many_cells_are_as_they_were(name):
     label = Topology.build(MANY_CELLS[name]())["centroid"]

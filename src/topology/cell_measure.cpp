@@ -16,8 +16,9 @@
 //   prepared test and the plain one locate a point the same way (the same
 //   ray-crossing count with exact orientation tests, over an index of the
 //   edges instead of ring by ring), so their verdicts agree; an invalid
-//   polygon (rings that cross or touch themselves, holes outside the shell)
-//   keeps the plain test, where the two may part.
+//   polygon (rings that cross or touch themselves, holes outside the shell),
+//   or one whose coordinates lie where those tests are not exact (see
+//   orientation_exact), keeps the plain test, where the two may part.
 // - distances through the outline index.  The distance to a ring is the
 //   smallest of the distances to its segments, each measured by one formula
 //   whether the segment stands alone or in its ring; measuring the chunks of
@@ -27,9 +28,10 @@
 //   whose measured distance lies an ulp under its box distance (found on
 //   densified rectangles), so its distances differ in the last bit.
 //
-// When the host has replaced one of those functions, the module global's
-// functions are called instead, once per batch of cells made together and
-// with keywords, and no cell is measured ahead of need.
+// When the host has replaced one of those functions, or its shape() made a
+// stand-in that shapely's functions refuse, the module global's functions
+// are called instead, once per batch of cells made together and with
+// keywords, and no cell is measured ahead of need.
 #include "topology/cell_measure.h"
 
 #include "frame/shortcut.h"
@@ -37,6 +39,7 @@
 #include "topology/pyobjects.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <limits>
 #include <vector>
@@ -88,6 +91,27 @@ constexpr double kPrepareRingCost = 1500;   //   and per hole
 // pays for them soon, and one that ends there (a circle of 20,000 vertices
 // labelled after seven cells) has lost at most their making.
 constexpr double kRepaid = 0.5;
+
+// Both containment tests locate a point by orientation tests, exact in GEOS
+// while the products of coordinate differences neither underflow nor
+// overflow.  With every coordinate 0 or of magnitude between 2^-300 and
+// 2^300, a centre and a vertex differ by 0 or by more than 2^-380 on an axis
+// (doubles of magnitude 2^-300 and more are multiples of 2^-352, and a centre
+// near 0 is made of cell sides of at least 2^-317), so those products lie
+// far inside the range of doubles.  Outside it the two tests part even on a
+// valid polygon: the products of a rectangle 1e-200 across underflow to 0, so
+// the plain test finds every centre on its outline, while the prepared test
+// of a rectangle compares coordinates and finds them inside.
+const double kLeastExact = std::ldexp(1.0, -300);
+const double kMostExact = std::ldexp(1.0, 300);
+
+bool orientation_exact(const double* xy, size_t n) {
+    for (size_t i = 0; i < n; ++i) {
+        const double c = std::fabs(xy[i]);
+        if (c != 0 && !(c >= kLeastExact && c <= kMostExact)) return false;
+    }
+    return true;
+}
 
 // A contiguous buffer of an array, held while the handle lives.
 class View {
@@ -148,6 +172,14 @@ void read_truths(PyObject* values, size_t n, char* out) {
 
 Ref as_list(Ref values) { return call_method(values, ORB_STR("tolist"), {}); }
 
+// polygon.exterior, and polygon.interiors in order.
+void read_rings(PyObject* polygon, Ref& exterior, std::vector<Ref>& interiors) {
+    exterior = getattr(polygon, "exterior");
+    Ref list = Ref::steal(PySequence_List(getattr(polygon, "interiors")));
+    for (Py_ssize_t i = 0; i < PyList_GET_SIZE(list.get()); ++i)
+        interiors.push_back(Ref::borrow(PyList_GET_ITEM(list.get(), i)));
+}
+
 // The sign and bound of a measured cell: distance * 1 or * -1 (a centre on
 // the outline gives -0.0), then the farthest any point of the cell can lie.
 void finish(Cell& c, bool inside, double distance) {
@@ -176,10 +208,7 @@ struct CellMeasure::Host {
         points = getattr(shapely, "points");
         contains = getattr(shapely, "contains");
         distance = getattr(shapely, "distance");
-        exterior = getattr(shape, "exterior");
-        Ref rings = Ref::steal(PySequence_List(getattr(shape, "interiors")));
-        for (Py_ssize_t i = 0; i < PyList_GET_SIZE(rings.get()); ++i)
-            interiors.push_back(Ref::borrow(PyList_GET_ITEM(rings.get(), i)));
+        read_rings(shape, exterior, interiors);
     }
 
     Ref contains_of(PyObject* points_or_point) const {
@@ -389,8 +418,8 @@ struct CellMeasure::Compiled {
         }
     }
 
-    // Prepares the polygon, if it is valid, once the plain test has cost
-    // enough (kRepaid).
+    // Prepares the polygon, if it is valid and its coordinates lie where the
+    // two tests are exact, once the plain test has cost enough (kRepaid).
     void plan_containment(size_t n) {
         if (prepare_decided || !sized) return;
         const double shell = static_cast<double>(vertices) / rings;
@@ -404,8 +433,14 @@ struct CellMeasure::Compiled {
         prepare_decided = true;
         PyObject* valid = original(kIsValid);
         PyObject* prepare = original(kPrepare);
-        if (!valid || !prepare) return;
+        Ref coordinates_now = getattr(shapely, "get_coordinates");
+        if (!valid || !prepare || !kCoordinates.is_wrapper(coordinates_now)) return;
         try {
+            Ref xy = call(coordinates_now, {}, {{"geometry", polygon.get()}});
+            View v(xy, PyBUF_C_CONTIGUOUS | PyBUF_FORMAT);
+            if (!v.holds(2 * vertices, sizeof(double), "d") ||
+                !orientation_exact(static_cast<const double*>(v.data()), 2 * vertices))
+                return;
             if (truth(call(valid, {polygon}))) call(prepare, {polygon});
         } catch (const PyError&) {
             swallow_error();
@@ -556,10 +591,7 @@ struct CellMeasure::Compiled {
     // strictly nearer.
     void distances_by_ring(PyObject* pts, size_t n) {
         if (!rings_read) {
-            exterior = getattr(polygon, "exterior");
-            Ref list = Ref::steal(PySequence_List(getattr(polygon, "interiors")));
-            for (Py_ssize_t i = 0; i < PyList_GET_SIZE(list.get()); ++i)
-                interiors.push_back(Ref::borrow(PyList_GET_ITEM(list.get(), i)));
+            read_rings(polygon, exterior, interiors);
             rings_read = true;
         }
         read_doubles(call(distance, {pts, exterior}), n, distances.data());
@@ -578,8 +610,8 @@ CellMeasure::CellMeasure(PyObject* shapely, PyObject* polygon) {
     Ref points = getattr(shapely, "points");
     Ref contains = getattr(shapely, "contains");
     Ref distance = getattr(shapely, "distance");
-    if (kPoints.is_wrapper(points) && kContains.is_wrapper(contains) && kDistance.is_wrapper(distance) &&
-        Compiled::points_inputs(kPoints.target()) != 0)
+    if (plain_geometry(polygon) && kPoints.is_wrapper(points) && kContains.is_wrapper(contains) &&
+        kDistance.is_wrapper(distance) && Compiled::points_inputs(kPoints.target()) != 0)
         compiled_ = std::make_unique<Compiled>(shapely, polygon, kPoints.target(), kContains.target(),
                                                kDistance.target());
     else

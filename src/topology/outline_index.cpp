@@ -8,14 +8,19 @@
 // same segments.  Writing tau for the exact distance to a segment of length
 // L and g for the measured one, the formula's rounding keeps
 // |g - tau| <= 20 u (tau + L) with u = 2^-53, given the range usable()
-// checks (no overflow; underflow adds at most 2^-530).  Let R be the reach:
-// the nearest chunk vertex, or the box distance of a segment parallel to an
-// axis, each at least tau of a segment of its chunk.  A chunk whose box lies
-// farther than R (1 + 2^-40) + 2^-40 Lmax + 2^-500 (Lmax the longest segment)
-// holds only segments whose tau, and so whose g, exceeds the g of the segment
-// that gave R: 2^-40 is some 8,000 u, far more than the rounding of g, of the
-// box distances and of R itself can take away.  Box distances only grow from
-// a node's box to a child's, so a node beyond the bound holds no candidate.
+// checks (no overflow; underflow adds at most 2^-530).  The index evaluates
+// the same formula (e, within the same bound of tau) for the segments of the
+// chunks whose boxes it reaches, as a bound only; the reach R is the least e
+// found so far.  A chunk whose box, or every e of it, lies farther than
+// R (1 + 2^-40) + 2^-40 Lmax + 2^-500 (Lmax the longest segment) holds only
+// segments whose tau, and so whose g, exceeds the g of the segment that gave
+// R: 2^-40 is some 8,000 u, far more than the rounding of g, of e, of the box
+// distances and of R itself can take away.  Box distances only grow from a
+// node's box to a child's, so a node beyond the bound holds no candidate.
+// Bounding a chunk by its segments, not its box, matters on curved outlines:
+// the box of a run across a circle lies closer to a centre deep inside than
+// the run does, by up to a third of its length, so dozens of boxes along the
+// nearest arc would pass.
 #include "topology/outline_index.h"
 
 #include <algorithm>
@@ -47,6 +52,20 @@ double centre_y(const Item& i) {
     return i.box.miny / 2 + i.box.maxy / 2;
 }
 
+// The distance from (px, py) to the segment from a to b by the formula the
+// header describes: to the nearer end when the foot of the perpendicular
+// falls outside the segment, else the perpendicular.
+double segment_distance(double px, double py, double ax, double ay, double bx, double by) {
+    if (ax == bx && ay == by) return std::sqrt((px - ax) * (px - ax) + (py - ay) * (py - ay));
+    const double dx = bx - ax, dy = by - ay;
+    const double length2 = dx * dx + dy * dy;
+    const double r = ((px - ax) * dx + (py - ay) * dy) / length2;
+    if (r <= 0.0) return std::sqrt((px - ax) * (px - ax) + (py - ay) * (py - ay));
+    if (r >= 1.0) return std::sqrt((px - bx) * (px - bx) + (py - by) * (py - by));
+    const double s = ((ay - py) * dx - (ax - px) * dy) / length2;
+    return std::fabs(s) * std::sqrt(length2);
+}
+
 }  // namespace
 
 bool OutlineIndex::usable_point(double x, double y) noexcept {
@@ -60,21 +79,12 @@ double OutlineIndex::box_distance_squared(const Box& b, double px, double py) no
 }
 
 double OutlineIndex::chunk_reach(const Chunk& c, double px, double py) const noexcept {
-    // Squared throughout, one root at the end: the root is monotonic, so
-    // the nearest square gives the nearest distance.
     double nearest = std::numeric_limits<double>::infinity();
-    for (size_t v = c.first; v <= c.last; ++v) {
-        const double dx = xy_[2 * v] - px, dy = xy_[2 * v + 1] - py;
-        nearest = std::min(nearest, dx * dx + dy * dy);
-    }
     for (size_t v = c.first; v < c.last; ++v) {
-        const double ax = xy_[2 * v], ay = xy_[2 * v + 1];
-        const double bx = xy_[2 * v + 2], by = xy_[2 * v + 3];
-        if (ax != bx && ay != by) continue;
-        const Box b{std::min(ax, bx), std::min(ay, by), std::max(ax, bx), std::max(ay, by)};
-        nearest = std::min(nearest, box_distance_squared(b, px, py));
+        const double d = segment_distance(px, py, xy_[2 * v], xy_[2 * v + 1], xy_[2 * v + 2], xy_[2 * v + 3]);
+        if (d < nearest) nearest = d;
     }
-    return std::sqrt(nearest);
+    return nearest;
 }
 
 template <typename Item>
@@ -181,6 +191,7 @@ int32_t OutlineIndex::candidates(double px, double py, int32_t near, std::vector
             nearest_chunk = static_cast<int32_t>(c);
             limit = reach + kSlack * (reach + longest_) + kTiny;
         }
+        return reach;
     };
     if (near >= 0 && static_cast<size_t>(near) < chunks_.size()) reach_of(static_cast<uint32_t>(near));
 
@@ -211,8 +222,7 @@ int32_t OutlineIndex::candidates(double px, double py, int32_t near, std::vector
                 self(self, level - 1, levels_[level - 1][order[k].index]);
                 continue;
             }
-            reach_of(order[k].index);
-            found_.push_back(Found{order[k].index, order[k].lower});
+            found_.push_back(Found{order[k].index, reach_of(order[k].index)});
         }
     };
     visit(visit, levels_.size() - 1, levels_.back()[0]);

@@ -37,8 +37,8 @@ public:
     size_t last_vertex(size_t c) const noexcept { return chunks_[c].last; }
 
     // Appends to `out` every chunk that may hold the segment whose measured
-    // distance to (px, py) is the smallest: the chunks whose box lies within
-    // the bound below of the point.  `near` names a chunk likely to be near
+    // distance to (px, py) is the smallest: the chunks whose segments lie
+    // within the bound below of the point.  `near` names a chunk likely to be near
     // (the one found nearest for the previous point, or -1): its reach
     // bounds the search from the start.  Returns the chunk of the nearest
     // reach, the hint for a point close by.
@@ -62,9 +62,9 @@ private:
     // The square of the distance from the point to a box: no point of the
     // box is nearer.
     static double box_distance_squared(const Box& b, double px, double py) noexcept;
-    // A distance no shorter than that from the point to the nearest segment
-    // of the chunk: the nearest of its vertices, or for a segment parallel
-    // to an axis (its own box) the box distance.
+    // The distance from the point to the nearest segment of the chunk by the
+    // formula shapely measures with, as a bound for the search (see the
+    // source's header).
     double chunk_reach(const Chunk& c, double px, double py) const noexcept;
     // Orders `items` (boxes ordered by key) into nodes of kFanout by the
     // sort-tile-recursive packing; returns the nodes' boxes and ranges.
