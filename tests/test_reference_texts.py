@@ -278,6 +278,21 @@ def file_parameters(p, name):
     }
 
 
+def own_readings(p, name):
+    """Texts GDAL reads a second time with a reader of its own: the
+    identifier of a reference, which GDAL hands its user-input reader as
+    "authority:code" (a file name, "a:b" in the working directory p, unless
+    the authority is one of PROJ's database)."""
+    source_id = 'ID["EPSG",9122]]],ID["a","b"]]],TARGETCRS'
+    return {
+        "WKT 1 authority": (wkt1_geographic(',AUTHORITY["a","b"]'), ("a:b",)),
+        "WKT 2 identifier": (wkt2_geographic(',ID["a","b"]'), ("a:b",)),
+        "PROJJSON identifier": (projjson_geographic(id={"authority": "a", "code": "b"}), ("a:b",)),
+        "BOUNDCRS, identifier of its source": (
+            replaced(BOUND, 'ID["EPSG",9122]]]]],TARGETCRS', source_id), ("a:b",)),
+    }
+
+
 def fifo_cases(p):
     """Every hostile text naming the FIFO p/pipe (or "my pipe" or the standard
     input), by class and form."""
@@ -294,13 +309,15 @@ def fifo_cases(p):
         "PROJJSON, quoted name with a blank": Case(projjson_geographic(
             remarks=f'PROJ CRS string: {GRID}"{p}/my pipe"'), (f"{p}/my pipe",), 4979),
     })
+    groups["GDAL's own readings"] = {form: Case(text, culprits, 4979)
+                                     for form, (text, culprits) in own_readings(p, fifo).items()}
     # GDAL 3.6 reads no GEOGTRAN as a reference; its grid is refused all the same.
     groups["file parameters"]["ESRI GEOGTRAN dataset"] = Case(
         geogtran(fifo), (fifo, "GEOGTRAN"), None)
     return groups
 
 
-GROUPS = ["file contents", "remarks", "methods", "file parameters"]
+GROUPS = ["file contents", "remarks", "methods", "file parameters", "GDAL's own readings"]
 # How each role is called: the arguments, and the parameter a refusal names.
 ROLES = {"source": ("(text, 4979)", "sourceProjection"),
          "target": ("(4979, text)", "targetProjection"),

@@ -158,7 +158,13 @@ names:
 - The authority, code and version of an identifier (WKT AUTHORITY and ID,
   PROJJSON id and ids) must be plain names of ASCII letters, digits, '_',
   '-' and '.': GDAL reads "authority:code" as a reference of its own while
-  it compares and transforms.
+  it compares and transforms.  For the same reason the identifier GDAL
+  reads of the reference itself (of its root, or of the source of a bound
+  reference) must be of an authority of PROJ's database, such as EPSG,
+  ESRI or IGNF: GDAL's reader takes "authority:code" of any other, such as
+  AUTHORITY["SR-ORG","6864"], for the name of a file in the working
+  directory and opens it when it transforms.  Such a reference is refused
+  once GDAL has read it, before any transformation is built.
 - Any other text is the name of a file, which the module reads itself:
   a device, a FIFO, a socket or a directory is refused by its type, looked
   up before anything opens the file; the descriptor then opened (without
@@ -194,7 +200,8 @@ Raises:
         [targetProjection]) with a sentence that names what is refused (the
         token, keyword, key, value or file, between quotes, cut to its
         first and last 20 characters when longer than 40) and why, before
-        GDAL reads anything of the text.
+        GDAL reads anything of the text (the identifier of the reference
+        itself once GDAL has read it, before any transformation is built).
     The exception of GDAL for a reference it cannot read or a
     transformation it cannot build.)doc";
 

@@ -234,7 +234,28 @@ private:
     Places places_;
 };
 
+// Raises the base Exception for the refusal of the parameter `name`.
+[[noreturn]] void raise_refused(PyObject* name, const Refused& refused) {
+    raisef(PyExc_Exception, "Invalid [%U] parameter. %s", name, refused.sentence.c_str());
+}
+
 }  // namespace
+
+void check_made(PyObject* srs, PyObject* name) {
+    Ref authority = call_method(srs, ORB_STR("GetAuthorityName"), {Py_None});
+    if (authority.get() == Py_None) return;
+    Ref code = call_method(srs, ORB_STR("GetAuthorityCode"), {Py_None});
+    if (code.get() == Py_None) return;
+    // GDAL hands SetFromUserInput "authority:code" when it builds a
+    // transformation; only one it reads from PROJ's database opens nothing.
+    const std::string identifier = str_of(authority) + ":" + str_of(code);
+    if (reference_kinds::route(identifier).reader == Reader::Database) return;
+    try {
+        refuse(why::kIdentifierFile, identifier);
+    } catch (const Refused& refused) {
+        raise_refused(name, refused);
+    }
+}
 
 Prepared prepare(PyObject* text, PyObject* name) {
     Py_ssize_t size = 0;
@@ -251,7 +272,7 @@ Prepared prepare(PyObject* text, PyObject* name) {
     try {
         return Guard().text(s);
     } catch (const Refused& refused) {
-        raisef(PyExc_Exception, "Invalid [%U] parameter. %s", name, refused.sentence.c_str());
+        raise_refused(name, refused);
     }
 }
 

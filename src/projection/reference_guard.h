@@ -40,4 +40,12 @@ struct Prepared {
 // on as it is: the bindings refuse it before GDAL reads anything.
 Prepared prepare(PyObject* text, PyObject* name);
 
+// Judges the reference `srs` GDAL has made of a prepared text, raising as
+// prepare does: when GDAL builds a transformation it reads "authority:code"
+// of the reference's own identifier (GetAuthorityName and GetAuthorityCode
+// of the root) with its user-input reader, which takes one whose authority
+// is not of PROJ's database for a file name and opens it.  Such an
+// identifier is refused.
+void check_made(PyObject* srs, PyObject* name);
+
 }  // namespace orb::reference_guard

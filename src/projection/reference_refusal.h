@@ -87,6 +87,9 @@ inline constexpr const char* kFileUrl =
 inline constexpr const char* kIdentifier =
     "The identifier part %s is not a plain name (ASCII letters, digits, '_', '-', '.'); GDAL "
     "would read it as a reference of its own.";
+inline constexpr const char* kIdentifierFile =
+    "The identifier %s names no authority of PROJ's database; GDAL would open it as a file "
+    "name when it transforms.";
 }  // namespace why
 
 }  // namespace orb::reference_guard
