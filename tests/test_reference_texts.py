@@ -279,10 +279,15 @@ def file_parameters(p, name):
 
 
 def own_readings(p, name):
-    """Texts GDAL reads a second time with a reader of its own: the
-    identifier of a reference, which GDAL hands its user-input reader as
+    """Texts GDAL reads a second time with readers of its own: the identifier
+    of a reference, which GDAL hands its user-input reader as
     "authority:code" (a file name, "a:b" in the working directory p, unless
-    the authority is one of PROJ's database)."""
+    the authority is one of PROJ's database); WKT holding CENTER_LONG, which
+    GDAL reads again with its own node reader (it knows no printed quotes)
+    and hands PROJ what that writes."""
+    printed = f'\u201cn,EXTENSION["PROJ4","{GRID}{name}"],z\u201d'
+    datum = ('DATUM["WGS_1984",SPHEROID["WGS 84",6378137,298.257223563]],PRIMEM["Greenwich",0],'
+             'UNIT["degree",0.0174532925199433]')
     source_id = 'ID["EPSG",9122]]],ID["a","b"]]],TARGETCRS'
     return {
         "WKT 1 authority": (wkt1_geographic(',AUTHORITY["a","b"]'), ("a:b",)),
@@ -290,6 +295,10 @@ def own_readings(p, name):
         "PROJJSON identifier": (projjson_geographic(id={"authority": "a", "code": "b"}), ("a:b",)),
         "BOUNDCRS, identifier of its source": (
             replaced(BOUND, 'ID["EPSG",9122]]]]],TARGETCRS', source_id), ("a:b",)),
+        "CENTER_LONG, printed quotes": (
+            f'GEOGCS[{printed},{datum},EXTENSION["CENTER_LONG","0"]]', (name,)),
+        "CENTER_LONG in a printed name": (
+            f"GEOGCS[{printed.replace('n,', 'CENTER_LONG,', 1)},{datum}]", (name,)),
     }
 
 
@@ -707,6 +716,14 @@ PROJJSON_FORMS = {
 }
 
 
+# WKT holding CENTER_LONG, which GDAL reads a second time with its own reader.
+CENTER_LONG = {
+    "WKT 1, CENTER_LONG": wkt1_geographic(',EXTENSION["CENTER_LONG","180"]'),
+    "WKT 1, CENTER_LONG and a quote": wkt1_geographic(
+        ',EXTENSION["CENTER_LONG","-90"]').replace('"WGS 84"', '"WGS ""84"""', 1),
+}
+
+
 def round_trips():
     """ESRI texts written by ProjectionHelper, read back."""
     return {f"written by ProjectionHelper, {code}": ProjectionHelper(4326, code).targetProjection
@@ -730,8 +747,8 @@ def other_tests_forms():
     return forms
 
 
-KEEP = {**CODES, **PROJ_FORMS, **PROJJSON_FORMS, **pyproj_texts(), **gdal_texts(), **DEFINITIONS,
-        **round_trips(), **other_tests_forms()}
+KEEP = {**CODES, **PROJ_FORMS, **PROJJSON_FORMS, **pyproj_texts(), **CENTER_LONG, **gdal_texts(),
+        **DEFINITIONS, **round_trips(), **other_tests_forms()}
 
 
 @pytest.mark.parametrize("text", KEEP.values(), ids=KEEP.keys())

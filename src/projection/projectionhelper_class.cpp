@@ -120,7 +120,10 @@ names:
   reads (or ESRI's GEOGTRAN), every value a quoted text or a word of ASCII
   letters, digits and "_.+-:", and nothing may follow the root but what
   PROJ reads there (ESRI's ",VERTCS[...]").  GDAL gets the text written
-  from the tree.
+  from the tree.  WKT that holds CENTER_LONG GDAL reads a second time with
+  a WKT reader of its own (which knows no printed quotes and drops every
+  '"') before PROJ reads what that reader writes: that text is read and
+  judged the same way.
 - PROJJSON (a text GDAL takes for it, one that starts with '{' and names a
   CRS type, whatever its names and remarks hold; or one that GDAL hands
   PROJ and PROJ takes for it) is read with the interpreter's json; every key

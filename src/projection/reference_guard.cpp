@@ -150,9 +150,31 @@ private:
             std::string written = wkt_tree::rewrite(read, places_);
             if (!(reference_kinds::wkt_signature(written) == reference_kinds::wkt_signature(read)))
                 refuse(why::kChangedReading, read);
+            read_again(written);
             return written;
         }
         return places_.proj_text(read);
+    }
+
+    // GDAL reads WKT that holds "CENTER_LONG" a second time, with a node
+    // reader of its own, and PROJ then reads what that reader writes of it in
+    // place of the text: that text is judged as well, and must be one the
+    // guard writes as it stands.
+    void read_again(const std::string& written) {
+        if (!holds(written, "CENTER_LONG")) return;
+        const std::string nodes = wkt_tree::gdal_nodes(written);
+        std::string again;
+        try {
+            again = wkt_tree::rewrite(nodes, places_);
+        } catch (const Refused& refused) {
+            const std::string prefix = why::kReadAgain;
+            if (prefix.size() + refused.sentence.size() > kSentenceLongest) throw;
+            throw Refused{prefix + refused.sentence};
+        }
+        if (again == nodes) return;
+        size_t k = 0;
+        while (k < again.size() && k < nodes.size() && again[k] == nodes[k]) ++k;
+        refuse(why::kReadAgainOtherwise, std::string_view(nodes).substr(k));
     }
 
     // The components of a compound OGC CRS URL must be OGC CRS URLs too:

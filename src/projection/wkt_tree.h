@@ -38,4 +38,13 @@ namespace orb::wkt_tree {
 // Reads the WKT `text`, judges it and returns the text written from it.
 std::string rewrite(std::string_view text, reference_guard::Places& places);
 
+// The text GDAL 3.6 makes of `wkt` with its own WKT node reader and writer
+// (OGR_SRSNode::importFromWkt, then exportToWkt), which it applies to a WKT
+// text holding "CENTER_LONG" and whose text PROJ then reads in its place.
+// That reader drops every '"' and, outside quotes, every blank; knows no
+// printed quotes; keeps what it read before a failure (10 levels, 1,000
+// nodes, tokens of 511 bytes).  The writer quotes each leaf but numbers, the
+// directions of AXIS and the type of CS, and escapes nothing.
+std::string gdal_nodes(std::string_view wkt);
+
 }  // namespace orb::wkt_tree
