@@ -278,13 +278,31 @@ def file_parameters(p, name):
     }
 
 
+def gml(authority, code="1", datum_authority="EPSG"):
+    """GML of a geographic reference as GDAL's GML reader takes it, its own
+    identifier of the authority `authority` and the code `code`, its datum's
+    of `datum_authority` (both as they stand in a URN, escaped for XML)."""
+    return ('<gml:GeographicCRS xmlns:gml="http://www.opengis.net/gml"><gml:srsName>x</gml:srsName>'
+            f'<gml:srsID><gml:name gml:codeSpace="urn:ogc:def:crs:{authority}::">{code}</gml:name>'
+            '</gml:srsID><gml:usesEllipsoidalCS/><gml:usesGeodeticDatum><gml:GeodeticDatum>'
+            '<gml:datumName>WGS</gml:datumName><gml:datumID><gml:name gml:codeSpace='
+            f'"urn:ogc:def:datum:{datum_authority}::">6326</gml:name></gml:datumID>'
+            '<gml:usesEllipsoid><gml:Ellipsoid><gml:ellipsoidName>WGS 84</gml:ellipsoidName>'
+            '<gml:semiMajorAxis uom="m">6378137</gml:semiMajorAxis><gml:secondDefiningParameter>'
+            '<gml:inverseFlattening uom="x">298.257223563</gml:inverseFlattening>'
+            '</gml:secondDefiningParameter></gml:Ellipsoid></gml:usesEllipsoid></gml:GeodeticDatum>'
+            '</gml:usesGeodeticDatum></gml:GeographicCRS>')
+
+
 def own_readings(p, name):
     """Texts GDAL reads a second time with readers of its own: the identifier
     of a reference, which GDAL hands its user-input reader as
     "authority:code" (a file name, "a:b" in the working directory p, unless
     the authority is one of PROJ's database); WKT holding CENTER_LONG, which
     GDAL reads again with its own node reader (it knows no printed quotes)
-    and hands PROJ what that writes."""
+    and hands PROJ what that writes; and GML, whose authority names GDAL
+    writes unquoted into WKT."""
+    quote = f'x&quot;,1],EXTENSION[&quot;PROJ4_GRIDS&quot;,&quot;{name}&quot;],AUTHORITY[&quot;y'
     printed = f'\u201cn,EXTENSION["PROJ4","{GRID}{name}"],z\u201d'
     datum = ('DATUM["WGS_1984",SPHEROID["WGS 84",6378137,298.257223563]],PRIMEM["Greenwich",0],'
              'UNIT["degree",0.0174532925199433]')
@@ -299,6 +317,10 @@ def own_readings(p, name):
             f'GEOGCS[{printed},{datum},EXTENSION["CENTER_LONG","0"]]', (name,)),
         "CENTER_LONG in a printed name": (
             f"GEOGCS[{printed.replace('n,', 'CENTER_LONG,', 1)},{datum}]", (name,)),
+        "GML, identifier naming a file": (
+            write(f"{p}/own.xml", gml(f"{p}/a")), (f"{p}/a:1", "a:1")),
+        "GML, quote in an authority": (
+            write(f"{p}/quote.xml", gml("EPSG", "4326", quote)), ('urn:ogc:def:datum:x"',)),
     }
 
 

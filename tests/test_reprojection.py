@@ -1062,10 +1062,10 @@ GRID = "+proj=longlat +ellps=WGS84 +nadgrids="
 
 @pytest.fixture
 def watched_fifos(tmp_path):
-    """FIFOs "pipe", "a:b" and "my pipe" in tmp_path, each with a writer in this
-    process that notes its name whenever a reader opens it, then closes: the
-    reader sees an empty file instead of blocking, and the notes tell whether
-    anything opened it."""
+    """FIFOs "pipe", "a:b", "a:1" and "my pipe" in tmp_path, each with a writer in
+    this process that notes its name whenever a reader opens it, then closes:
+    the reader sees an empty file instead of blocking, and the notes tell
+    whether anything opened it."""
     opened, stop = [], threading.Event()
 
     def writer(path):
@@ -1077,7 +1077,7 @@ def watched_fifos(tmp_path):
             opened.append(os.path.basename(path))  # before the reader can go on
             os.close(fd)
 
-    paths = [str(tmp_path / name) for name in ("pipe", "a:b", "my pipe")]
+    paths = [str(tmp_path / name) for name in ("pipe", "a:b", "a:1", "my pipe")]
     for path in paths:
         os.mkfifo(path)
         threading.Thread(target=writer, args=(path,), daemon=True).start()

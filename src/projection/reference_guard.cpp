@@ -3,6 +3,7 @@
 #include "projection/reference_guard.h"
 
 #include "projection/ascii_text.h"
+#include "projection/gml_tree.h"
 #include "projection/proj_text.h"
 #include "projection/projjson_tree.h"
 #include "projection/reference_files.h"
@@ -222,8 +223,9 @@ private:
     }
 
     // A file's content as SetFromUserInput reads it: up to a NUL, blanks
-    // and line breaks first skipped; XML; PROJ text when the file holds
-    // "+proj" or "+init" and no EXTENSION; otherwise WKT, after one "ESRI::".
+    // and line breaks first skipped; XML (GML, gml_tree.h); PROJ text when
+    // the file holds "+proj" or "+init" and no EXTENSION; otherwise WKT,
+    // after one "ESRI::".
     Prepared file_content(std::string_view bytes) {
         const size_t nul = bytes.find('\0');
         if (nul != std::string_view::npos) bytes = bytes.substr(0, nul);
@@ -234,7 +236,7 @@ private:
         const std::string_view content = latin1.empty() ? bytes : std::string_view(latin1);
         const size_t first = content.find_first_not_of(" \n");
         std::string_view rest = content.substr(first == std::string_view::npos ? content.size() : first);
-        if (!rest.empty() && rest[0] == '<') return {Importer::Xml, str(rest)};
+        if (!rest.empty() && rest[0] == '<') return {Importer::Xml, gml_tree::rewrite(str(rest))};
         if ((holds(content, "+proj") || holds(content, "+init")) && !holds(content, "EXTENSION") &&
             !holds(content, "extension")) {
             constexpr size_t kProj4Limit = 10000;

@@ -78,6 +78,9 @@ inline constexpr const char* kReadAgainOtherwise =
 inline constexpr const char* kJsonSyntax = "The PROJJSON is not valid JSON: %s.";
 inline constexpr const char* kJsonKey = "%s is not a PROJJSON key that PROJ reads.";
 inline constexpr const char* kJsonText = "The PROJJSON string %s is not valid UTF-8 text.";
+// GML.
+inline constexpr const char* kXmlQuote =
+    "The GML value %s holds a '\"', which GDAL writes unescaped into the WKT it makes of GML.";
 // PROJ text.
 inline constexpr const char* kProjValue =
     "The PROJ value %s (%p) is empty, ends in ',' or '=', or holds a blank, ';', '#', a control "
