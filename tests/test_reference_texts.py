@@ -295,17 +295,21 @@ def gml(authority, code="1", datum_authority="EPSG"):
 
 
 def own_readings(p, name):
-    """Texts GDAL reads a second time with readers of its own: the identifier
-    of a reference, which GDAL hands its user-input reader as
-    "authority:code" (a file name, "a:b" in the working directory p, unless
-    the authority is one of PROJ's database); WKT holding CENTER_LONG, which
-    GDAL reads again with its own node reader (it knows no printed quotes)
-    and hands PROJ what that writes; and GML, whose authority names GDAL
-    writes unquoted into WKT."""
+    """Texts GDAL reads a second time with readers of its own, or whose init
+    file PROJ reads line by line: the identifier of a reference, which GDAL
+    hands its user-input reader as "authority:code" (a file name, "a:b" in
+    the working directory p, unless the authority is one of PROJ's
+    database); WKT holding CENTER_LONG, which GDAL reads again with its own
+    node reader (it knows no printed quotes) and hands PROJ what that writes;
+    GML, whose authority names GDAL writes unquoted into WKT; and init files
+    whose lines end in a lone CR or hold a NUL."""
     quote = f'x&quot;,1],EXTENSION[&quot;PROJ4_GRIDS&quot;,&quot;{name}&quot;],AUTHORITY[&quot;y'
     printed = f'\u201cn,EXTENSION["PROJ4","{GRID}{name}"],z\u201d'
     datum = ('DATUM["WGS_1984",SPHEROID["WGS 84",6378137,298.257223563]],PRIMEM["Greenwich",0],'
              'UNIT["degree",0.0174532925199433]')
+    init = f"<s> +proj=longlat +ellps=WGS84 +nadgrids={name}\n"
+    lone_cr = write(f"{p}/cr.init", "<x> +proj=longlat\r" + init)
+    with_nul = write(f"{p}/nul.init", init.replace(" +nadgrids", "\0x\n +nadgrids"))
     source_id = 'ID["EPSG",9122]]],ID["a","b"]]],TARGETCRS'
     return {
         "WKT 1 authority": (wkt1_geographic(',AUTHORITY["a","b"]'), ("a:b",)),
@@ -321,6 +325,8 @@ def own_readings(p, name):
             write(f"{p}/own.xml", gml(f"{p}/a")), (f"{p}/a:1", "a:1")),
         "GML, quote in an authority": (
             write(f"{p}/quote.xml", gml("EPSG", "4326", quote)), ('urn:ogc:def:datum:x"',)),
+        "init file, lone CR": (f"+init={lone_cr}:s", (name,)),
+        "init file, NUL in a line": (f"+init={with_nul}:s", (name,)),
     }
 
 

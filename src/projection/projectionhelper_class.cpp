@@ -157,7 +157,8 @@ names:
   working directory, "~/..." under $HOME): a device, a FIFO, a socket or a
   file of the kernel's own file systems (/proc, /sys and the like) is
   refused.  The section PROJ reads of an init file found so (up to 1 MiB)
-  is read as PROJ text too.
+  is read as PROJ text too, its lines as PROJ reads them (ended by a line
+  feed, a carriage return or both, each up to a NUL).
 - The authority, code and version of an identifier (WKT AUTHORITY and ID,
   PROJJSON id and ids) must be plain names of ASCII letters, digits, '_',
   '-' and '.': GDAL reads "authority:code" as a reference of its own while

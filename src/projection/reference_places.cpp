@@ -51,6 +51,30 @@ bool plain_file_name(std::string_view name) {
     return true;
 }
 
+// The lines of an init file as PROJ's File::read_line hands them to
+// get_init_string: ended by "\r\n", '\r' or '\n', each read as a C string
+// (up to a NUL); a line of kLongest bytes or more, which PROJ cuts, ends
+// the reading, as does the end of the file.
+class InitLines {
+public:
+    explicit InitLines(std::string_view content) : content_(content) {}
+
+    bool next(std::string& line) {
+        constexpr size_t kLongest = 1000;
+        if (at_ >= content_.size()) return false;
+        const size_t end = std::min(content_.find_first_of("\r\n", at_), content_.size());
+        if (end - at_ >= kLongest) return false;
+        const std::string_view whole = content_.substr(at_, end - at_);
+        line.assign(whole.substr(0, whole.find('\0')));
+        at_ = end + (content_.compare(end, 2, "\r\n") == 0 ? 2 : 1);
+        return true;
+    }
+
+private:
+    std::string_view content_;
+    size_t at_ = 0;
+};
+
 }  // namespace
 
 std::string Places::proj_text(std::string_view text) {
@@ -168,30 +192,22 @@ void Places::init_section(std::string_view content, std::string_view section) {
     // "<section>" once chomped, the rest of it and the lines after it up to
     // a '<', each chomped, joined by blanks; read then as PROJ text, whose
     // values PROJ writes into the PROJ string of the reference.
-    std::string text;
-    bool found = false;
-    size_t at = 0;
-    while (at < content.size()) {
-        const size_t end = std::min(content.find('\n', at), content.size());
-        std::string line = proj_text::chomped(content.substr(at, end - at));
-        at = end + 1;
-        if (!found) {
-            if (line.size() < section.size() + 2 || line[0] != '<' || line[section.size() + 1] != '>' ||
-                line.compare(1, section.size(), section) != 0)
-                continue;
-            found = true;
-            text = line.substr(section.size() + 2);
-        } else {
-            text += ' ';
-            text += line;
-        }
-        const size_t close = text.find('<');
-        if (close != std::string::npos) {
-            text.resize(close);
+    InitLines lines(content);
+    std::string line;
+    for (;;) {
+        if (!lines.next(line)) return;  // PROJ finds no such section
+        line = proj_text::chomped(line);
+        if (line.size() >= section.size() + 2 && line[0] == '<' && line[section.size() + 1] == '>' &&
+            line.compare(1, section.size(), section) == 0)
             break;
-        }
     }
-    if (found) check_tokens(proj_text::read(text, false), false);
+    std::string text = line.substr(section.size() + 2);
+    while (text.find('<') == std::string::npos && lines.next(line)) {
+        text += ' ';
+        text += proj_text::chomped(line);
+    }
+    text.resize(std::min(text.find('<'), text.size()));
+    check_tokens(proj_text::read(text, false), false);
 }
 
 void Places::file_name(std::string_view name, std::string_view place) {
