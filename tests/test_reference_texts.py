@@ -663,7 +663,9 @@ def assert_reads_as_gdal(text):
 def pyproj_texts():
     """What pyproj writes: PROJ strings, WKT in six versions, PROJJSON."""
     texts = {}
-    for code in (4326, 4490, 32650, 3857, 2154, 27700, 4230, 26918, 2263, 4547, 9057):
+    # 6350: later PROJ writes the anchor epoch of its datum (ANCHOREPOCH,
+    # anchor_epoch), which GDAL 3.6 passes over
+    for code in (4326, 4490, 32650, 3857, 2154, 27700, 4230, 26918, 2263, 4547, 9057, 6350):
         crs = pyproj.CRS.from_epsg(code)
         with warnings.catch_warnings():
             warnings.simplefilter("ignore")          # what a PROJ string leaves out
@@ -744,6 +746,19 @@ PROJJSON_FORMS = {
 }
 
 
+def axis_ranges():
+    """A geographic reference whose axes have ranges, as later PROJ writes it
+    (AXISMINVALUE, AXISMAXVALUE, RANGEMEANING; minimum_value ...)."""
+    axes = [{"name": "Latitude", "abbreviation": "lat", "direction": "north", "unit": "degree",
+             "minimum_value": -90, "maximum_value": 90},
+            {"name": "Longitude", "abbreviation": "lon", "direction": "east", "unit": "degree",
+             "minimum_value": -180, "maximum_value": 180, "range_meaning": "wraparound"}]
+    value = json.loads(projjson_geographic())
+    value["coordinate_system"]["axis"] = axes
+    crs = pyproj.CRS.from_json_dict(value)
+    return {"axis ranges, WKT 2": crs.to_wkt(), "axis ranges, PROJJSON": crs.to_json()}
+
+
 # WKT holding CENTER_LONG, which GDAL reads a second time with its own reader.
 CENTER_LONG = {
     "WKT 1, CENTER_LONG": wkt1_geographic(',EXTENSION["CENTER_LONG","180"]'),
@@ -775,8 +790,8 @@ def other_tests_forms():
     return forms
 
 
-KEEP = {**CODES, **PROJ_FORMS, **PROJJSON_FORMS, **pyproj_texts(), **CENTER_LONG, **gdal_texts(),
-        **DEFINITIONS, **round_trips(), **other_tests_forms()}
+KEEP = {**CODES, **PROJ_FORMS, **PROJJSON_FORMS, **pyproj_texts(), **axis_ranges(), **CENTER_LONG,
+        **gdal_texts(), **DEFINITIONS, **round_trips(), **other_tests_forms()}
 
 
 @pytest.mark.parametrize("text", KEEP.values(), ids=KEEP.keys())

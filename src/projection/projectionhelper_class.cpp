@@ -117,18 +117,20 @@ names:
   "IGNF:LAMB93").
 - WKT (1 as GDAL and ESRI write it, 2 of 2015 and 2019) is read as a tree
   of keywords and values, as PROJ reads it: every keyword must be one PROJ
-  reads (or ESRI's GEOGTRAN), every value a quoted text or a word of ASCII
-  letters, digits and "_.+-:", and nothing may follow the root but what
-  PROJ reads there (ESRI's ",VERTCS[...]").  GDAL gets the text written
-  from the tree.  WKT that holds CENTER_LONG GDAL reads a second time with
-  a WKT reader of its own (which knows no printed quotes and drops every
-  '"') before PROJ reads what that reader writes: that text is read and
-  judged the same way.
+  reads (or ESRI's GEOGTRAN, or ANCHOREPOCH, AXISMINVALUE, AXISMAXVALUE and
+  RANGEMEANING, which later PROJ writes and this one passes over), every
+  value a quoted text or a word of ASCII letters, digits and "_.+-:", and
+  nothing may follow the root but what PROJ reads there (ESRI's
+  ",VERTCS[...]").  GDAL gets the text written from the tree.  WKT that
+  holds CENTER_LONG GDAL reads a second time with a WKT reader of its own
+  (which knows no printed quotes and drops every '"') before PROJ reads
+  what that reader writes: that text is read and judged the same way.
 - PROJJSON (a text GDAL takes for it, one that starts with '{' and names a
   CRS type, whatever its names and remarks hold; or one that GDAL hands
   PROJ and PROJ takes for it) is read with the interpreter's json; every key
-  must be one PROJ reads or its schema names, and GDAL gets json.dumps of
-  the value read.
+  must be one PROJ reads or its schema names (or anchor_epoch,
+  minimum_value, maximum_value and range_meaning of later schemas), and
+  GDAL gets json.dumps of the value read.
 - A PROJ string is read with the rules of PROJ's own tokeniser (';' is a
   blank, '#' ends the text, a '+' at a token's start is dropped, '=' and ','
   take in the blanks around them, '"' quotes a value after '=' and is the

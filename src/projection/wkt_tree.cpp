@@ -17,6 +17,11 @@ namespace why = reference_guard::why;
 
 // PROJ's deepest level (recLevel 16 is refused).
 constexpr int kLevels = 16;
+// Keywords PROJ 9.2 and later write (the anchor epoch of a datum, the
+// range of an axis), whose number or word PROJ 9.1 passes over: pyproj's
+// exports of EPSG:6350 or 5972 hold ANCHOREPOCH.
+constexpr std::string_view kLaterKeywords[] = {"ANCHOREPOCH", "AXISMINVALUE", "AXISMAXVALUE",
+                                               "RANGEMEANING"};
 // The printed quotes PROJ reads as '"' (U+201C and U+201D in UTF-8).
 constexpr std::string_view kOpenQuote = "\xE2\x80\x9C";
 constexpr std::string_view kCloseQuote = "\xE2\x80\x9D";
@@ -156,12 +161,14 @@ private:
         return self;
     }
 
-    // A keyword that PROJ reads, or ESRI's GEOGTRAN.
+    // A keyword that PROJ reads, ESRI's GEOGTRAN, or one of the keywords
+    // later PROJ writes.
     static void keyword(std::string_view token, Node& node) {
         bool word = !token.empty() && (letter(token[0]) || token[0] == '_');
         for (char c : token) word = word && (letter(c) || digit(c) || c == '_');
-        if (!word || !(reference_kinds::proj_wkt_keyword(token) || equal_ci(token, "GEOGTRAN")))
-            refuse(why::kWktKeyword, token);
+        bool known = reference_kinds::proj_wkt_keyword(token) || equal_ci(token, "GEOGTRAN");
+        for (std::string_view later : kLaterKeywords) known = known || equal_ci(token, later);
+        if (!word || !known) refuse(why::kWktKeyword, token);
         node.kind = Kind::Keyword;
         node.value = std::string(token);
     }

@@ -11,7 +11,9 @@
 //
 // The guard takes only: keywords that PROJ reads (its WKTConstants, in any
 // letter case, which cover WKT 1 as GDAL and ESRI write it and WKT 2 of 2015
-// and 2019 in all their spellings) and ESRI's GEOGTRAN; values that are one
+// and 2019 in all their spellings), ESRI's GEOGTRAN and the few keywords of
+// later PROJ that PROJ 9.1 passes over (ANCHOREPOCH, the axis ranges
+// AXISMINVALUE, AXISMAXVALUE, RANGEMEANING); values that are one
 // quoted text, or a word of ASCII letters, digits and "_.+-:" (numbers,
 // enumerations such as north or Cartesian, dates); nothing after the root
 // but what PROJ reads there.  The value of each place where PROJ reads more
