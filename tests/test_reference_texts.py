@@ -34,6 +34,7 @@ from pyproj.enums import WktVersion
 
 from models.orbalt import ProjectionHelper
 from osr_support import reference
+from test_reference_guard import refusal
 # The fixtures and builders of the earlier rounds of these checks.
 from test_reprojection import (  # noqa: F401  (fixtures are used by name)
     GK99, LEGITIMATE, PLAIN_FORMS, bound_to_grid, endpoint, esri, listener, offline,
@@ -576,18 +577,6 @@ def test_files_naming_files_end(watched_fifos):
 
 # --- refusals name what they refuse --------------------------------------------
 
-def refused_in_process(text, role):
-    """The message of the refusal of a text that cannot block, made in this
-    process, for the role."""
-    with pytest.raises(Exception) as info:
-        if role == "source":
-            ProjectionHelper(text, 4326)
-        else:
-            ProjectionHelper(4326, text)
-    assert type(info.value) is Exception
-    return str(info.value)
-
-
 @pytest.mark.parametrize("text, culprits", [
     # keywords and keys that no reader of this module knows
     (wkt1_geographic(',ORBALT_UNKNOWN["x"]'), ("ORBALT_UNKNOWN",)),
@@ -603,10 +592,9 @@ def refused_in_process(text, role):
     # a directory, a file of the kernel's own
     ("/tmp", ("/tmp",)), ("/proc/self/status", ("/proc/self/status",)),
 ])
-@pytest.mark.parametrize("role", ["source", "target"])
-def test_refusals_name_the_culprit_in_a_line_or_two(text, culprits, role):
-    message = refused_in_process(text, role)
-    name = "sourceProjection" if role == "source" else "targetProjection"
+@pytest.mark.parametrize("name", ["sourceProjection", "targetProjection"])
+def test_refusals_name_the_culprit_in_a_line_or_two(text, culprits, name):
+    message = refusal(text, name)
     assert not_refused(json.dumps(["refused", message]), name, culprits) is None
 
 
@@ -615,7 +603,7 @@ def test_urls_are_refused_by_name(offline):
     for text, culprit in ((f"{url}/x.prj", f"{url}/x.prj"),
                           (f"/vsicurl/{url}/y.prj", f"{url}/y.prj"),
                           (f"{GRID}{url}/z.tif", f"{url}/z.tif")):
-        message = refused_in_process(text, "target")
+        message = refusal(text, "targetProjection")
         assert not_refused(json.dumps(["refused", message]), "targetProjection", (culprit,)) is None
     assert seen == []
 
