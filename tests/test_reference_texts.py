@@ -483,6 +483,13 @@ def url_cases(u, p):
         ("epsg-file line", f"<4326> {GRID}{u}/e1.tif <>", "/e1.tif", True),
         ("PROJ string, ';' after", f"{GRID}{u}/s1.tif;", "/s1.tif", True),
     ]
+    # GDAL's own second readings and init files read line by line, each
+    # written in a folder of its own
+    for form, path in (("CENTER_LONG, printed quotes", "/o1.tif"), ("init file, lone CR", "/o2.tif"),
+                       ("init file, NUL in a line", "/o3.tif")):
+        folder = p / path[1:3]
+        folder.mkdir()
+        rows.append((form, own_readings(folder, u + path)[form][0], path, True))
     return {form: (Case(text, (u + path,), 4979 if fetched else None), path)
             for form, text, path, fetched in rows}
 
