@@ -236,7 +236,11 @@ private:
         const std::string_view content = latin1.empty() ? bytes : std::string_view(latin1);
         const size_t first = content.find_first_not_of(" \n");
         std::string_view rest = content.substr(first == std::string_view::npos ? content.size() : first);
-        if (!rest.empty() && rest[0] == '<') return {Importer::Xml, gml_tree::rewrite(str(rest))};
+        if (!rest.empty() && rest[0] == '<') {
+            Ref gml = str(rest);
+            gml_tree::check(gml);
+            return {Importer::Xml, gml};
+        }
         if ((holds(content, "+proj") || holds(content, "+init")) && !holds(content, "EXTENSION") &&
             !holds(content, "extension")) {
             constexpr size_t kProj4Limit = 10000;
