@@ -57,22 +57,31 @@ bool plain_file_name(std::string_view name) {
 // the reading, as does the end of the file.
 class InitLines {
 public:
-    explicit InitLines(std::string_view content) : content_(content) {}
+    explicit InitLines(std::string_view content)
+        : content_(content), feed_(first('\n')), carriage_(first('\r')) {}
 
-    bool next(std::string& line) {
+    bool next(std::string_view& line) {
         constexpr size_t kLongest = 1000;
         if (at_ >= content_.size()) return false;
-        const size_t end = std::min(content_.find_first_of("\r\n", at_), content_.size());
+        const size_t end = std::min(after(feed_, '\n'), after(carriage_, '\r'));
         if (end - at_ >= kLongest) return false;
-        const std::string_view whole = content_.substr(at_, end - at_);
-        line.assign(whole.substr(0, whole.find('\0')));
+        line = content_.substr(at_, end - at_);
+        line = line.substr(0, line.find('\0'));
         at_ = end + (content_.compare(end, 2, "\r\n") == 0 ? 2 : 1);
         return true;
     }
 
 private:
+    // The first `c` at or after at_ (or the end), kept in `next` until passed.
+    size_t first(char c) const { return std::min(content_.find(c, at_), content_.size()); }
+    size_t after(size_t& next, char c) const {
+        if (next < at_) next = first(c);
+        return next;
+    }
+
     std::string_view content_;
     size_t at_ = 0;
+    size_t feed_, carriage_;
 };
 
 }  // namespace
@@ -193,20 +202,30 @@ void Places::init_section(std::string_view content, std::string_view section) {
     // a '<', each chomped, joined by blanks; read then as PROJ text, whose
     // values PROJ writes into the PROJ string of the reference.
     InitLines lines(content);
-    std::string line;
+    std::string_view line;
+    std::string first;
     for (;;) {
         if (!lines.next(line)) return;  // PROJ finds no such section
-        line = proj_text::chomped(line);
-        if (line.size() >= section.size() + 2 && line[0] == '<' && line[section.size() + 1] == '>' &&
-            line.compare(1, section.size(), section) == 0)
+        // Chomped, a line starts with '<' only if it does after its blanks and ';'.
+        size_t start = 0;
+        while (start < line.size() && (line[start] == ';' || proj_text::blank(line[start]))) ++start;
+        if (start == line.size() || line[start] != '<') continue;
+        first = proj_text::chomped(line);
+        if (first.size() >= section.size() + 2 && first[0] == '<' && first[section.size() + 1] == '>' &&
+            first.compare(1, section.size(), section) == 0)
             break;
     }
-    std::string text = line.substr(section.size() + 2);
-    while (text.find('<') == std::string::npos && lines.next(line)) {
+    std::string text = first.substr(section.size() + 2);
+    // Each line is searched for the '<' that ends the section once, as it
+    // comes, so that a long section costs in proportion to its length.
+    size_t close = text.find('<');
+    while (close == std::string::npos && lines.next(line)) {
         text += ' ';
+        const size_t from = text.size();
         text += proj_text::chomped(line);
+        close = text.find('<', from);
     }
-    text.resize(std::min(text.find('<'), text.size()));
+    if (close != std::string::npos) text.resize(close);
     check_tokens(proj_text::read(text, false), false);
 }
 
