@@ -10,11 +10,16 @@
 // and GDAL gets the text written from what was read.  A file name is read by
 // the guard from a descriptor (reference_files.h) and its content goes
 // through the same reading as a text given directly, in the way GDAL reads
-// a file's content; GDAL gets that content, never the name.  A text GDAL
-// would fetch over a network, a GDAL virtual file name and a dictionary
-// entry are refused.  A text GDAL refuses by its length before reading it
-// goes on as a text of the same length that GDAL refuses the same way.
-// Time and memory are in proportion to the text.
+// a file's content (GML with GDAL's own XML parser, gml_tree.h); GDAL gets
+// that content, never the name.  Where GDAL reads a text a second time with
+// a reader of its own, that reading is judged too: WKT holding CENTER_LONG
+// as GDAL's node reader writes it again (wkt_tree.h), and the identifier of
+// the reference GDAL has made, which it reads as "authority:code" when it
+// transforms (check_made).  A text GDAL would fetch over a network, a GDAL
+// virtual file name and a dictionary entry are refused.  A text GDAL
+// refuses by its length before reading it goes on as a text of the same
+// length that GDAL refuses the same way.  Time and memory are in proportion
+// to the text.
 #pragma once
 
 #include "frame/ref.h"
