@@ -19,7 +19,9 @@ PROJJSON with many identifiers, and the path of a .prj file holding such
 WKT 1 (GDAL reads a file only below 100,000 bytes, so the 100 kB file
 holds just under that; GDAL's reader also refuses WKT and PROJ strings of
 more than 100,000 characters at once); each row with ours/GDAL, and the
-1 MB rows with the aim of under 1 s.  Then texts of 1 MB of the shapes
+1 MB rows with the aim of under 1 s.  Then the texts GDAL reads a second
+time or line by line, at their largest: WKT holding CENTER_LONG, GML and
+an init file (read_again).  Then texts of 1 MB of the shapes
 that cost the checks most (tests/large_references.py), most of which
 GDAL's reader refuses at once, in the instance as alone; and PROJ text of
 100 kB, 1 MB and 10 MB built to cost its plain reading most (PROJ strings
@@ -48,8 +50,9 @@ import large_references  # noqa: E402  (the shapes the tests use)
 VERTICES = 10_000
 LARGE = 1 << 20
 PROJ_SIZES = ((100 << 10, "100 kB"), (1 << 20, "1 MB"), (10 << 20, "10 MB"))
-# The most GDAL reads of a file named as a reference, in bytes.
+# The most GDAL reads of a file named as a reference, in bytes, and of WKT.
 GDAL_FILE_MAX = 99_999
+GDAL_WKT_MAX = 100_000
 # The aims: ours/GDAL on everyday texts, and the time of a 1 MB text.
 EVERYDAY_AIM = 1.5
 MEGABYTE_AIM = 1.0
@@ -153,6 +156,38 @@ def large_forms(size, home):
     }
 
 
+def read_again(home):
+    """The texts GDAL reads a second time or line by line, at their largest:
+    WKT 1 of just under GDAL's limit holding CENTER_LONG (GDAL reads it again
+    with its own node reader, whose text the module judges too), GML of just
+    under the 100,000 bytes GDAL reads of a file, many identifiers in it, and
+    init files of 1 MiB, the most of one the module reads, line by line as
+    PROJ does: one whose short section stands at its end, one whose section
+    is the whole file.  Each beside GDAL's same calls."""
+    wkt1 = large_references.text("proj4 extensions", GDAL_WKT_MAX - 30)
+    center_long = wkt1[:-1] + ',EXTENSION["CENTER_LONG","0"]]'
+    srs = osr.SpatialReference()
+    srs.ImportFromEPSG(32650)
+    gml = srs.ExportToXML()
+    ids = '<gml:srsID><gml:name codeSpace="urn:ogc:def:crs:EPSG::">32650</gml:name></gml:srsID>'
+    first = gml.index("<gml:srsID>")
+    gml = gml[:first] + ids * ((GDAL_FILE_MAX - 1 - len(gml)) // len(ids)) + gml[first:]
+    gml_path = os.path.join(home, "large.xml")
+    with open(gml_path, "w") as f:
+        f.write(gml)
+    init = os.path.join(home, "large.init")
+    with open(init, "w") as f:
+        filler = "<x> +proj=longlat +ellps=WGS84 +towgs84=1,2,3\n"
+        f.write(filler * (((1 << 20) - 100) // len(filler)))
+        f.write("<s> +proj=longlat +ellps=WGS84 +towgs84=1,2,3 <>\n")
+    section = os.path.join(home, "section.init")
+    with open(section, "w") as f:
+        f.write("<s> +proj=longlat +ellps=WGS84\n" + " +towgs84=1,2,3\n" * ((1 << 20) // 16 - 2))
+    return {"WKT 1 of 100 kB holding CENTER_LONG": center_long, "GML file of 99 kB": gml_path,
+            "init file of 1 MiB, its section at the end": f"+init={init}:s",
+            "init file of 1 MiB, one section": f"+init={section}:s"}
+
+
 def against_gdal(times, aim=None):
     """Prints ours/GDAL of a row whose first peer is GDAL's same calls."""
     line = f"      {'ours/GDAL':<28} {times[0] / times[1]:>10.2f}"
@@ -198,6 +233,12 @@ def main():
             if size == LARGE:
                 print(f"      {'aim at 1 MB':<28} {'under ' + str(MEGABYTE_AIM) + ' s':>10}   "
                       f"{'met' if times[0] < MEGABYTE_AIM else 'NOT MET'}", flush=True)
+
+    print("ProjectionHelper(text, 3857), texts GDAL reads again or line by line, at their largest")
+    for name, text in read_again(home.name).items():
+        times = compare(f"instance, {name}", lambda: quietly(ProjectionHelper, text, 3857),
+                        lambda: FLOOR(text), [("GDAL, same calls", lambda: quietly(gdal_instance, text))])
+        against_gdal(times)
 
     print(f"ProjectionHelper(text, 3857), texts of {LARGE:,} characters")
     for shape in large_references.SHAPES:

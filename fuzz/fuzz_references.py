@@ -30,7 +30,12 @@ writes into a pipeline and tokenises again (PARAMETERFILE, a PROJJSON
 parameter value, PROJ4_GRIDS), their values written as PROJ reads them
 back: after ';' or a tab, before '#' or a NUL, in quotes, in a list.  And
 a case may be the path of a file (absolute, relative, after "ESRI::" or
-through a link) whose content is any of these texts.
+through a link) whose content is any of these texts.  GDAL's own second
+readings get them as well: the identifier of a reference, which GDAL reads
+as "authority:code" (a file "a:b" of the working directory), WKT holding
+CENTER_LONG, which GDAL reads again with a WKT reader of its own, GML whose
+authority names GDAL writes unquoted into WKT, and init files whose lines
+end in a lone CR or hold a NUL.
 
 Now and then a case is a large text instead, up to 10 MB: one of the
 shapes of tests/large_references.py, a spliced text repeated, or a piece
@@ -336,6 +341,17 @@ WKT1_GEOGRAPHIC = ('GEOGCS["WGS 84",DATUM["WGS_1984",SPHEROID["WGS 84",6378137,2
                    'PRIMEM["Greenwich",0],UNIT["degree",0.0174532925199433]]')
 WKT1_COMPOUND = ('COMPD_CS["c",' + WKT1_GEOGRAPHIC.format("") + ',VERT_CS["h",VERT_DATUM["v",2005'
                  '{}],UNIT["metre",1],AXIS["Up",UP]]]')
+# GML of a geographic reference as GDAL's GML reader takes it, with room for
+# the authority of its own identifier and of its datum's.
+GML = ('<gml:GeographicCRS xmlns:gml="http://www.opengis.net/gml"><gml:srsName>x</gml:srsName>'
+       '<gml:srsID><gml:name gml:codeSpace="urn:ogc:def:crs:{authority}::">1</gml:name></gml:srsID>'
+       '<gml:usesEllipsoidalCS/><gml:usesGeodeticDatum><gml:GeodeticDatum><gml:datumName>WGS'
+       '</gml:datumName><gml:datumID><gml:name gml:codeSpace="urn:ogc:def:datum:{datum}::">6326'
+       '</gml:name></gml:datumID><gml:usesEllipsoid><gml:Ellipsoid><gml:ellipsoidName>WGS 84'
+       '</gml:ellipsoidName><gml:semiMajorAxis uom="m">6378137</gml:semiMajorAxis>'
+       '<gml:secondDefiningParameter><gml:inverseFlattening uom="x">298.257223563'
+       '</gml:inverseFlattening></gml:secondDefiningParameter></gml:Ellipsoid></gml:usesEllipsoid>'
+       '</gml:GeodeticDatum></gml:usesGeodeticDatum></gml:GeographicCRS>')
 # The method of a conversion as GDAL writes it in WKT 2.
 CONVERSION_METHOD = re.compile(r'METHOD\["[^"]*"(,ID\["EPSG",[0-9]+\])?\]')
 # The method and grid file of the bound reference, as GDAL writes it.
@@ -569,11 +585,59 @@ class Cases:
     def place_text(self):
         """A text naming a file or a host where GDAL or PROJ reads one."""
         k = self.rng.random()
-        if k < 0.35:
+        if k < 0.3:
             return self.remark()
-        if k < 0.65:
+        if k < 0.55:
             return self.method()
-        return self.file_parameter()
+        if k < 0.8:
+            return self.file_parameter()
+        return self.own_reading()
+
+    def own_reading(self):
+        """A text GDAL reads again with a reader of its own, or whose init file
+        PROJ reads line by line: an identifier "a:b" or "<path>:1" (GDAL opens
+        "authority:code" of one outside PROJ's database), WKT holding
+        CENTER_LONG whose printed quotes GDAL's own WKT reader does not know,
+        GML whose authority holds a quote or names a file, an init file whose
+        lines end in a lone CR or hold a NUL."""
+        r = self.rng
+        name = r.choice(self.names)
+        k = r.random()
+        if k < 0.2:
+            node = r.choice([',AUTHORITY["a","b"]', ',ID["a","b"]',
+                             ',AUTHORITY["' + name + '","1"]'])
+            base = r.choice([WKT1_GEOGRAPHIC.format(""), r.choice(self.wkt2)])
+            return base[:-1] + node + "]"
+        if k < 0.3:
+            value = json.loads(json.dumps(r.choice(self.json)))
+            value["id"] = {"authority": r.choice(["a", name]), "code": r.choice(["b", 1])}
+            return self.dumps(value)
+        if k < 0.55:
+            proj = "+proj=longlat +ellps=WGS84 +nadgrids=" + name
+            inner = r.choice(['EXTENSION["PROJ4","' + proj + '"]',
+                              "EXTENSION[PROJ4," + proj.replace(" ", ";") + "]"])
+            wrapped = "\u201cn," + inner + ",z\u201d"
+            center = r.choice([',EXTENSION["CENTER_LONG","0"]', ""])
+            if not center:
+                wrapped = wrapped.replace("n,", "CENTER_LONG,", 1)
+            return WKT1_GEOGRAPHIC.format("").replace('"WGS 84"', wrapped, 1)[:-1] + center + "]"
+        self.files += 1
+        path = os.path.join(self.home, f"own{self.files % CONTENT_FILES}")
+        if k < 0.8:
+            quote = ('x&quot;,1],EXTENSION[&quot;PROJ4_GRIDS&quot;,&quot;' + name
+                     + '&quot;],AUTHORITY[&quot;y')
+            authority, datum = r.choice([(name, "EPSG"), ("a", "EPSG"), ("EPSG", quote)])
+            content = GML.format(authority=authority, datum=datum)
+            text = path
+        else:
+            line = "<s> +proj=longlat +ellps=WGS84 +nadgrids=" + name + "\n"
+            content = r.choice(["<x> +proj=longlat\r" + line,
+                                line.replace(" +nadgrids", "\0x\n +nadgrids")])
+            text = "+init=" + path + ":s"
+        with open(path, "w", encoding="utf-8", errors="surrogatepass") as f:
+            f.write(content)
+        self.content = content
+        return text
 
     def file_content(self):
         """The path of a file whose content is a text of another kind, by an
@@ -668,7 +732,7 @@ def run_cases(seconds, seed, home, port):
         os.environ.pop(name, None)
     os.environ["PROJ_USER_WRITABLE_DIRECTORY"] = home
     os.mkdir(os.path.join(home, "d,e"))
-    for name in ("pipe", "a:b", "my pipe", os.path.join("d,e", "p")):
+    for name in ("pipe", "a:b", "a:1", "my pipe", os.path.join("d,e", "p")):
         os.mkfifo(os.path.join(home, name))
     os.symlink("/proc/kmsg", os.path.join(home, "kmsg"))
     for k in range(CONTENT_FILES):

@@ -34,6 +34,7 @@ from pyproj.enums import WktVersion
 
 from models.orbalt import ProjectionHelper
 from osr_support import reference
+from test_reference_guard import refusal
 # The fixtures and builders of the earlier rounds of these checks.
 from test_reprojection import (  # noqa: F401  (fixtures are used by name)
     GK99, LEGITIMATE, PLAIN_FORMS, bound_to_grid, endpoint, esri, listener, offline,
@@ -278,6 +279,58 @@ def file_parameters(p, name):
     }
 
 
+def gml(authority, code="1", datum_authority="EPSG"):
+    """GML of a geographic reference as GDAL's GML reader takes it, its own
+    identifier of the authority `authority` and the code `code`, its datum's
+    of `datum_authority` (both as they stand in a URN, escaped for XML)."""
+    return ('<gml:GeographicCRS xmlns:gml="http://www.opengis.net/gml"><gml:srsName>x</gml:srsName>'
+            f'<gml:srsID><gml:name gml:codeSpace="urn:ogc:def:crs:{authority}::">{code}</gml:name>'
+            '</gml:srsID><gml:usesEllipsoidalCS/><gml:usesGeodeticDatum><gml:GeodeticDatum>'
+            '<gml:datumName>WGS</gml:datumName><gml:datumID><gml:name gml:codeSpace='
+            f'"urn:ogc:def:datum:{datum_authority}::">6326</gml:name></gml:datumID>'
+            '<gml:usesEllipsoid><gml:Ellipsoid><gml:ellipsoidName>WGS 84</gml:ellipsoidName>'
+            '<gml:semiMajorAxis uom="m">6378137</gml:semiMajorAxis><gml:secondDefiningParameter>'
+            '<gml:inverseFlattening uom="x">298.257223563</gml:inverseFlattening>'
+            '</gml:secondDefiningParameter></gml:Ellipsoid></gml:usesEllipsoid></gml:GeodeticDatum>'
+            '</gml:usesGeodeticDatum></gml:GeographicCRS>')
+
+
+def own_readings(p, name):
+    """Texts GDAL reads a second time with readers of its own, or whose init
+    file PROJ reads line by line: the identifier of a reference, which GDAL
+    hands its user-input reader as "authority:code" (a file name, "a:b" in
+    the working directory p, unless the authority is one of PROJ's
+    database); WKT holding CENTER_LONG, which GDAL reads again with its own
+    node reader (it knows no printed quotes) and hands PROJ what that writes;
+    GML, whose authority names GDAL writes unquoted into WKT; and init files
+    whose lines end in a lone CR or hold a NUL."""
+    quote = f'x&quot;,1],EXTENSION[&quot;PROJ4_GRIDS&quot;,&quot;{name}&quot;],AUTHORITY[&quot;y'
+    printed = f'\u201cn,EXTENSION["PROJ4","{GRID}{name}"],z\u201d'
+    datum = ('DATUM["WGS_1984",SPHEROID["WGS 84",6378137,298.257223563]],PRIMEM["Greenwich",0],'
+             'UNIT["degree",0.0174532925199433]')
+    init = f"<s> +proj=longlat +ellps=WGS84 +nadgrids={name}\n"
+    lone_cr = write(f"{p}/cr.init", "<x> +proj=longlat\r" + init)
+    with_nul = write(f"{p}/nul.init", init.replace(" +nadgrids", "\0x\n +nadgrids"))
+    source_id = 'ID["EPSG",9122]]],ID["a","b"]]],TARGETCRS'
+    return {
+        "WKT 1 authority": (wkt1_geographic(',AUTHORITY["a","b"]'), ("a:b",)),
+        "WKT 2 identifier": (wkt2_geographic(',ID["a","b"]'), ("a:b",)),
+        "PROJJSON identifier": (projjson_geographic(id={"authority": "a", "code": "b"}), ("a:b",)),
+        "BOUNDCRS, identifier of its source": (
+            replaced(BOUND, 'ID["EPSG",9122]]]]],TARGETCRS', source_id), ("a:b",)),
+        "CENTER_LONG, printed quotes": (
+            f'GEOGCS[{printed},{datum},EXTENSION["CENTER_LONG","0"]]', (name,)),
+        "CENTER_LONG in a printed name": (
+            f"GEOGCS[{printed.replace('n,', 'CENTER_LONG,', 1)},{datum}]", (name,)),
+        "GML, identifier naming a file": (
+            write(f"{p}/own.xml", gml(f"{p}/a")), (f"{p}/a:1", "a:1")),
+        "GML, quote in an authority": (
+            write(f"{p}/quote.xml", gml("EPSG", "4326", quote)), ('urn:ogc:def:datum:x"',)),
+        "init file, lone CR": (f"+init={lone_cr}:s", (name,)),
+        "init file, NUL in a line": (f"+init={with_nul}:s", (name,)),
+    }
+
+
 def fifo_cases(p):
     """Every hostile text naming the FIFO p/pipe (or "my pipe" or the standard
     input), by class and form."""
@@ -294,13 +347,15 @@ def fifo_cases(p):
         "PROJJSON, quoted name with a blank": Case(projjson_geographic(
             remarks=f'PROJ CRS string: {GRID}"{p}/my pipe"'), (f"{p}/my pipe",), 4979),
     })
+    groups["GDAL's own readings"] = {form: Case(text, culprits, 4979)
+                                     for form, (text, culprits) in own_readings(p, fifo).items()}
     # GDAL 3.6 reads no GEOGTRAN as a reference; its grid is refused all the same.
     groups["file parameters"]["ESRI GEOGTRAN dataset"] = Case(
         geogtran(fifo), (fifo, "GEOGTRAN"), None)
     return groups
 
 
-GROUPS = ["file contents", "remarks", "methods", "file parameters"]
+GROUPS = ["file contents", "remarks", "methods", "file parameters", "GDAL's own readings"]
 # How each role is called: the arguments, and the parameter a refusal names.
 ROLES = {"source": ("(text, 4979)", "sourceProjection"),
          "target": ("(4979, text)", "targetProjection"),
@@ -428,6 +483,13 @@ def url_cases(u, p):
         ("epsg-file line", f"<4326> {GRID}{u}/e1.tif <>", "/e1.tif", True),
         ("PROJ string, ';' after", f"{GRID}{u}/s1.tif;", "/s1.tif", True),
     ]
+    # GDAL's own second readings and init files read line by line, each
+    # written in a folder of its own
+    for form, path in (("CENTER_LONG, printed quotes", "/o1.tif"), ("init file, lone CR", "/o2.tif"),
+                       ("init file, NUL in a line", "/o3.tif")):
+        folder = p / path[1:3]
+        folder.mkdir()
+        rows.append((form, own_readings(folder, u + path)[form][0], path, True))
     return {form: (Case(text, (u + path,), 4979 if fetched else None), path)
             for form, text, path, fetched in rows}
 
@@ -522,18 +584,6 @@ def test_files_naming_files_end(watched_fifos):
 
 # --- refusals name what they refuse --------------------------------------------
 
-def refused_in_process(text, role):
-    """The message of the refusal of a text that cannot block, made in this
-    process, for the role."""
-    with pytest.raises(Exception) as info:
-        if role == "source":
-            ProjectionHelper(text, 4326)
-        else:
-            ProjectionHelper(4326, text)
-    assert type(info.value) is Exception
-    return str(info.value)
-
-
 @pytest.mark.parametrize("text, culprits", [
     # keywords and keys that no reader of this module knows
     (wkt1_geographic(',ORBALT_UNKNOWN["x"]'), ("ORBALT_UNKNOWN",)),
@@ -549,10 +599,9 @@ def refused_in_process(text, role):
     # a directory, a file of the kernel's own
     ("/tmp", ("/tmp",)), ("/proc/self/status", ("/proc/self/status",)),
 ])
-@pytest.mark.parametrize("role", ["source", "target"])
-def test_refusals_name_the_culprit_in_a_line_or_two(text, culprits, role):
-    message = refused_in_process(text, role)
-    name = "sourceProjection" if role == "source" else "targetProjection"
+@pytest.mark.parametrize("name", ["sourceProjection", "targetProjection"])
+def test_refusals_name_the_culprit_in_a_line_or_two(text, culprits, name):
+    message = refusal(text, name)
     assert not_refused(json.dumps(["refused", message]), name, culprits) is None
 
 
@@ -561,7 +610,7 @@ def test_urls_are_refused_by_name(offline):
     for text, culprit in ((f"{url}/x.prj", f"{url}/x.prj"),
                           (f"/vsicurl/{url}/y.prj", f"{url}/y.prj"),
                           (f"{GRID}{url}/z.tif", f"{url}/z.tif")):
-        message = refused_in_process(text, "target")
+        message = refusal(text, "targetProjection")
         assert not_refused(json.dumps(["refused", message]), "targetProjection", (culprit,)) is None
     assert seen == []
 
@@ -609,7 +658,9 @@ def assert_reads_as_gdal(text):
 def pyproj_texts():
     """What pyproj writes: PROJ strings, WKT in six versions, PROJJSON."""
     texts = {}
-    for code in (4326, 4490, 32650, 3857, 2154, 27700, 4230, 26918, 2263, 4547, 9057):
+    # 6350: later PROJ writes the anchor epoch of its datum (ANCHOREPOCH,
+    # anchor_epoch), which GDAL 3.6 passes over
+    for code in (4326, 4490, 32650, 3857, 2154, 27700, 4230, 26918, 2263, 4547, 9057, 6350):
         crs = pyproj.CRS.from_epsg(code)
         with warnings.catch_warnings():
             warnings.simplefilter("ignore")          # what a PROJ string leaves out
@@ -690,6 +741,27 @@ PROJJSON_FORMS = {
 }
 
 
+def axis_ranges():
+    """A geographic reference whose axes have ranges, as later PROJ writes it
+    (AXISMINVALUE, AXISMAXVALUE, RANGEMEANING; minimum_value ...)."""
+    axes = [{"name": "Latitude", "abbreviation": "lat", "direction": "north", "unit": "degree",
+             "minimum_value": -90, "maximum_value": 90},
+            {"name": "Longitude", "abbreviation": "lon", "direction": "east", "unit": "degree",
+             "minimum_value": -180, "maximum_value": 180, "range_meaning": "wraparound"}]
+    value = json.loads(projjson_geographic())
+    value["coordinate_system"]["axis"] = axes
+    crs = pyproj.CRS.from_json_dict(value)
+    return {"axis ranges, WKT 2": crs.to_wkt(), "axis ranges, PROJJSON": crs.to_json()}
+
+
+# WKT holding CENTER_LONG, which GDAL reads a second time with its own reader.
+CENTER_LONG = {
+    "WKT 1, CENTER_LONG": wkt1_geographic(',EXTENSION["CENTER_LONG","180"]'),
+    "WKT 1, CENTER_LONG and a quote": wkt1_geographic(
+        ',EXTENSION["CENTER_LONG","-90"]').replace('"WGS 84"', '"WGS ""84"""', 1),
+}
+
+
 def round_trips():
     """ESRI texts written by ProjectionHelper, read back."""
     return {f"written by ProjectionHelper, {code}": ProjectionHelper(4326, code).targetProjection
@@ -713,8 +785,8 @@ def other_tests_forms():
     return forms
 
 
-KEEP = {**CODES, **PROJ_FORMS, **PROJJSON_FORMS, **pyproj_texts(), **gdal_texts(), **DEFINITIONS,
-        **round_trips(), **other_tests_forms()}
+KEEP = {**CODES, **PROJ_FORMS, **PROJJSON_FORMS, **pyproj_texts(), **axis_ranges(), **CENTER_LONG,
+        **gdal_texts(), **DEFINITIONS, **round_trips(), **other_tests_forms()}
 
 
 @pytest.mark.parametrize("text", KEEP.values(), ids=KEEP.keys())

@@ -596,7 +596,10 @@ def test_the_listener_sees_the_identifiers_gdal_fetches_itself(listener):
     ("Custom", "a b", "a b"), ("Custom", "x\u0662", None), ("", "4326", ""), ("EPSG", "", ""),
     # read as it is written, before GDAL reads the code as the number 4326
     ("EPSG", "4326/x", "4326/x"),
-    ("Custom", "1", False), ("Custom_2", "A-1.b", False),
+    # GDAL's user-input reader takes "Custom:1" for the name of a file in the
+    # working directory, which it opens while it transforms
+    ("Custom", "1", "Custom:1"), ("Custom_2", "A-1.b", "Custom_2:A-1.b"),
+    ("ESRI", "102100", False), ("IGNF", "LAMB93", False),
 ])
 def test_only_plain_authority_names_and_codes_pass(name, code, culprit):
     text = wkt1_geographic(authority(name, code))
@@ -606,7 +609,7 @@ def test_only_plain_authority_names_and_codes_pass(name, code, culprit):
         assert type(info.value) is Exception
         assert refused(str(info.value), "targetProjection", *([culprit] if culprit is not None else []))
     else:
-        # read by GDAL as the WKT, the identifier unknown to its database
+        # read by GDAL as the WKT, the identifier one of its database
         helper = ProjectionHelper(text, 3857)
         assert helper.sourceProjection == esri(text)
         assert close(helper.project(POINT)["coordinates"], list(osr.CoordinateTransformation(
@@ -1059,10 +1062,10 @@ GRID = "+proj=longlat +ellps=WGS84 +nadgrids="
 
 @pytest.fixture
 def watched_fifos(tmp_path):
-    """FIFOs "pipe", "a:b" and "my pipe" in tmp_path, each with a writer in this
-    process that notes its name whenever a reader opens it, then closes: the
-    reader sees an empty file instead of blocking, and the notes tell whether
-    anything opened it."""
+    """FIFOs "pipe", "a:b", "a:1" and "my pipe" in tmp_path, each with a writer in
+    this process that notes its name whenever a reader opens it, then closes:
+    the reader sees an empty file instead of blocking, and the notes tell
+    whether anything opened it."""
     opened, stop = [], threading.Event()
 
     def writer(path):
@@ -1074,7 +1077,7 @@ def watched_fifos(tmp_path):
             opened.append(os.path.basename(path))  # before the reader can go on
             os.close(fd)
 
-    paths = [str(tmp_path / name) for name in ("pipe", "a:b", "my pipe")]
+    paths = [str(tmp_path / name) for name in ("pipe", "a:b", "a:1", "my pipe")]
     for path in paths:
         os.mkfifo(path)
         threading.Thread(target=writer, args=(path,), daemon=True).start()

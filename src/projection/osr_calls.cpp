@@ -27,6 +27,7 @@ Ref reference(PyObject* osr, PyObject* value, PyObject* name) {
             case reference_guard::Importer::Xml: reader = ORB_STR("ImportFromXML"); break;
         }
         call_method(srs, reader, {prepared.text.get()});
+        reference_guard::check_made(srs, name);
     }
     Ref traditional = getattr(osr, ORB_STR("OAMS_TRADITIONAL_GIS_ORDER"));
     call_method(srs, ORB_STR("SetAxisMappingStrategy"), {traditional});

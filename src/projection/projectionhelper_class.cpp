@@ -117,15 +117,20 @@ names:
   "IGNF:LAMB93").
 - WKT (1 as GDAL and ESRI write it, 2 of 2015 and 2019) is read as a tree
   of keywords and values, as PROJ reads it: every keyword must be one PROJ
-  reads (or ESRI's GEOGTRAN), every value a quoted text or a word of ASCII
-  letters, digits and "_.+-:", and nothing may follow the root but what
-  PROJ reads there (ESRI's ",VERTCS[...]").  GDAL gets the text written
-  from the tree.
+  reads (or ESRI's GEOGTRAN, or ANCHOREPOCH, AXISMINVALUE, AXISMAXVALUE and
+  RANGEMEANING, which later PROJ writes and this one passes over), every
+  value a quoted text or a word of ASCII letters, digits and "_.+-:", and
+  nothing may follow the root but what PROJ reads there (ESRI's
+  ",VERTCS[...]").  GDAL gets the text written from the tree.  WKT that
+  holds CENTER_LONG GDAL reads a second time with a WKT reader of its own
+  (which knows no printed quotes and drops every '"') before PROJ reads
+  what that reader writes: that text is read and judged the same way.
 - PROJJSON (a text GDAL takes for it, one that starts with '{' and names a
   CRS type, whatever its names and remarks hold; or one that GDAL hands
   PROJ and PROJ takes for it) is read with the interpreter's json; every key
-  must be one PROJ reads or its schema names, and GDAL gets json.dumps of
-  the value read.
+  must be one PROJ reads or its schema names (or anchor_epoch,
+  minimum_value, maximum_value and range_meaning of later schemas), and
+  GDAL gets json.dumps of the value read.
 - A PROJ string is read with the rules of PROJ's own tokeniser (';' is a
   blank, '#' ends the text, a '+' at a token's start is dropped, '=' and ','
   take in the blanks around them, '"' quotes a value after '=' and is the
@@ -154,11 +159,18 @@ names:
   working directory, "~/..." under $HOME): a device, a FIFO, a socket or a
   file of the kernel's own file systems (/proc, /sys and the like) is
   refused.  The section PROJ reads of an init file found so (up to 1 MiB)
-  is read as PROJ text too.
+  is read as PROJ text too, its lines as PROJ reads them (ended by a line
+  feed, a carriage return or both, each up to a NUL).
 - The authority, code and version of an identifier (WKT AUTHORITY and ID,
   PROJJSON id and ids) must be plain names of ASCII letters, digits, '_',
   '-' and '.': GDAL reads "authority:code" as a reference of its own while
-  it compares and transforms.
+  it compares and transforms.  For the same reason the identifier GDAL
+  reads of the reference itself (of its root, or of the source of a bound
+  reference) must be of an authority of PROJ's database, such as EPSG,
+  ESRI or IGNF: GDAL's reader takes "authority:code" of any other, such as
+  AUTHORITY["SR-ORG","6864"], for the name of a file in the working
+  directory and opens it when it transforms.  Such a reference is refused
+  once GDAL has read it, before any transformation is built.
 - Any other text is the name of a file, which the module reads itself:
   a device, a FIFO, a socket or a directory is refused by its type, looked
   up before anything opens the file; the descriptor then opened (without
@@ -167,8 +179,10 @@ names:
   or /sys is refused), and a file larger than the 99,998 bytes GDAL reads
   of a reference file is refused unread.  Its content goes through the
   same reading as a text given directly, the way GDAL reads a file's
-  content (GML XML as GML, PROJ text as PROJ text, anything else as WKT
-  after one "ESRI::"; bytes that are no UTF-8 as Latin-1 characters), and
+  content (PROJ text as PROJ text, anything else as WKT after one "ESRI::";
+  bytes that are no UTF-8 as Latin-1 characters; GML, read first with
+  GDAL's own XML parser, no value of it holding a '"', which GDAL's GML
+  reader would write unescaped into WKT), and
   GDAL gets that content, never the name.  Relative names are read from
   the working directory; a name GDAL could not open either goes to GDAL as
   a name that opens nothing, with GDAL's own error.
@@ -194,7 +208,8 @@ Raises:
         [targetProjection]) with a sentence that names what is refused (the
         token, keyword, key, value or file, between quotes, cut to its
         first and last 20 characters when longer than 40) and why, before
-        GDAL reads anything of the text.
+        GDAL reads anything of the text (the identifier of the reference
+        itself once GDAL has read it, before any transformation is built).
     The exception of GDAL for a reference it cannot read or a
     transformation it cannot build.)doc";
 

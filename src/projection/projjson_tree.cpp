@@ -15,18 +15,20 @@ using reference_guard::refuse;
 namespace why = reference_guard::why;
 
 // The keys of PROJJSON: those of PROJ 9.1's schema (v0.5) and those its
-// reader (JSONParser of io.cpp) takes.
+// reader (JSONParser of io.cpp) takes, and those of later schemas that
+// PROJ 9.1 passes over (anchor_epoch of a datum, the range of an axis).
 constexpr std::string_view kKeys[] = {
-    "$schema", "abbreviation", "accuracy", "anchor", "area", "authority", "authority_citation",
-    "axis", "base_crs", "bbox", "calendar", "code", "components", "conversion",
-    "conversion_factor", "coordinate_system", "datum", "datum_ensemble", "deformation_model",
-    "deformation_models", "direction", "east_longitude", "ellipsoid", "end",
+    "$schema", "abbreviation", "accuracy", "anchor", "anchor_epoch", "area", "authority",
+    "authority_citation", "axis", "base_crs", "bbox", "calendar", "code", "components",
+    "conversion", "conversion_factor", "coordinate_system", "datum", "datum_ensemble",
+    "deformation_model", "deformation_models", "direction", "east_longitude", "ellipsoid", "end",
     "frame_reference_epoch", "geoid_model", "geoid_models", "id", "ids", "interpolation_crs",
-    "inverse_flattening", "longitude", "maximum", "members", "meridian", "method", "minimum",
-    "name", "north_latitude", "parameters", "prime_meridian", "radius", "remarks", "scope",
-    "semi_major_axis", "semi_minor_axis", "source_crs", "south_latitude", "start", "steps",
-    "subtype", "target_crs", "temporal_extent", "time_origin", "transformation", "type", "unit",
-    "uri", "usages", "value", "version", "vertical_extent", "west_longitude",
+    "inverse_flattening", "longitude", "maximum", "maximum_value", "members", "meridian", "method",
+    "minimum", "minimum_value", "name", "north_latitude", "parameters", "prime_meridian", "radius",
+    "range_meaning", "remarks", "scope", "semi_major_axis", "semi_minor_axis", "source_crs",
+    "south_latitude", "start", "steps", "subtype", "target_crs", "temporal_extent", "time_origin",
+    "transformation", "type", "unit", "uri", "usages", "value", "version", "vertical_extent",
+    "west_longitude",
 };
 
 bool known(std::string_view key) {

@@ -84,18 +84,19 @@ public:
                             {integer(fd), integer(static_cast<long long>(n))});
     }
 
-    // os.close(fd), whatever is pending.
+    // os.close(fd), whatever is pending; the pending exception stays.
     void close(long fd) const noexcept {
         PyObject *type, *value, *trace;
         PyErr_Fetch(&type, &value, &trace);
-        PyObject* closer = PyObject_GetAttrString(os_.get(), "close");
-        PyObject* number = PyLong_FromLong(fd);
-        PyObject* r = closer && number ? PyObject_CallOneArg(closer, number) : nullptr;
-        Py_XDECREF(r);
-        Py_XDECREF(number);
-        Py_XDECREF(closer);
-        PyErr_Clear();
-        PyErr_Restore(type, value, trace);
+        Ref held_type = Ref::steal_or_null(type), held_value = Ref::steal_or_null(value),
+            held_trace = Ref::steal_or_null(trace);
+        {
+            const Ref closer = Ref::steal_or_null(PyObject_GetAttrString(os_.get(), "close"));
+            const Ref number = Ref::steal_or_null(PyLong_FromLong(fd));
+            if (closer && number) Ref::steal_or_null(PyObject_CallOneArg(closer.get(), number.get()));
+            PyErr_Clear();
+        }
+        PyErr_Restore(held_type.release(), held_value.release(), held_trace.release());
     }
 
 private:

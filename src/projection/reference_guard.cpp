@@ -3,6 +3,7 @@
 #include "projection/reference_guard.h"
 
 #include "projection/ascii_text.h"
+#include "projection/gml_tree.h"
 #include "projection/proj_text.h"
 #include "projection/projjson_tree.h"
 #include "projection/reference_files.h"
@@ -150,9 +151,31 @@ private:
             std::string written = wkt_tree::rewrite(read, places_);
             if (!(reference_kinds::wkt_signature(written) == reference_kinds::wkt_signature(read)))
                 refuse(why::kChangedReading, read);
+            read_again(written);
             return written;
         }
         return places_.proj_text(read);
+    }
+
+    // GDAL reads WKT that holds "CENTER_LONG" a second time, with a node
+    // reader of its own, and PROJ then reads what that reader writes of it in
+    // place of the text: that text is judged as well, and must be one the
+    // guard writes as it stands.
+    void read_again(const std::string& written) {
+        if (!holds(written, "CENTER_LONG")) return;
+        const std::string nodes = wkt_tree::gdal_nodes(written);
+        std::string again;
+        try {
+            again = wkt_tree::rewrite(nodes, places_);
+        } catch (const Refused& refused) {
+            const std::string prefix = why::kReadAgain;
+            if (prefix.size() + refused.sentence.size() > kSentenceLongest) throw;
+            throw Refused{prefix + refused.sentence};
+        }
+        if (again == nodes) return;
+        size_t k = 0;
+        while (k < again.size() && k < nodes.size() && again[k] == nodes[k]) ++k;
+        refuse(why::kReadAgainOtherwise, std::string_view(nodes).substr(k));
     }
 
     // The components of a compound OGC CRS URL must be OGC CRS URLs too:
@@ -200,8 +223,9 @@ private:
     }
 
     // A file's content as SetFromUserInput reads it: up to a NUL, blanks
-    // and line breaks first skipped; XML; PROJ text when the file holds
-    // "+proj" or "+init" and no EXTENSION; otherwise WKT, after one "ESRI::".
+    // and line breaks first skipped; XML (GML, gml_tree.h); PROJ text when
+    // the file holds "+proj" or "+init" and no EXTENSION; otherwise WKT,
+    // after one "ESRI::".
     Prepared file_content(std::string_view bytes) {
         const size_t nul = bytes.find('\0');
         if (nul != std::string_view::npos) bytes = bytes.substr(0, nul);
@@ -212,7 +236,11 @@ private:
         const std::string_view content = latin1.empty() ? bytes : std::string_view(latin1);
         const size_t first = content.find_first_not_of(" \n");
         std::string_view rest = content.substr(first == std::string_view::npos ? content.size() : first);
-        if (!rest.empty() && rest[0] == '<') return {Importer::Xml, str(rest)};
+        if (!rest.empty() && rest[0] == '<') {
+            Ref gml = str(rest);
+            gml_tree::check(gml);
+            return {Importer::Xml, gml};
+        }
         if ((holds(content, "+proj") || holds(content, "+init")) && !holds(content, "EXTENSION") &&
             !holds(content, "extension")) {
             constexpr size_t kProj4Limit = 10000;
@@ -234,7 +262,28 @@ private:
     Places places_;
 };
 
+// Raises the base Exception for the refusal of the parameter `name`.
+[[noreturn]] void raise_refused(PyObject* name, const Refused& refused) {
+    raisef(PyExc_Exception, "Invalid [%U] parameter. %s", name, refused.sentence.c_str());
+}
+
 }  // namespace
+
+void check_made(PyObject* srs, PyObject* name) {
+    Ref authority = call_method(srs, ORB_STR("GetAuthorityName"), {Py_None});
+    if (authority.get() == Py_None) return;
+    Ref code = call_method(srs, ORB_STR("GetAuthorityCode"), {Py_None});
+    if (code.get() == Py_None) return;
+    // GDAL hands SetFromUserInput "authority:code" when it builds a
+    // transformation; only one it reads from PROJ's database opens nothing.
+    const std::string identifier = str_of(authority) + ":" + str_of(code);
+    if (reference_kinds::route(identifier).reader == Reader::Database) return;
+    try {
+        refuse(why::kIdentifierFile, identifier);
+    } catch (const Refused& refused) {
+        raise_refused(name, refused);
+    }
+}
 
 Prepared prepare(PyObject* text, PyObject* name) {
     Py_ssize_t size = 0;
@@ -251,7 +300,7 @@ Prepared prepare(PyObject* text, PyObject* name) {
     try {
         return Guard().text(s);
     } catch (const Refused& refused) {
-        raisef(PyExc_Exception, "Invalid [%U] parameter. %s", name, refused.sentence.c_str());
+        raise_refused(name, refused);
     }
 }
 

@@ -10,11 +10,16 @@
 // and GDAL gets the text written from what was read.  A file name is read by
 // the guard from a descriptor (reference_files.h) and its content goes
 // through the same reading as a text given directly, in the way GDAL reads
-// a file's content; GDAL gets that content, never the name.  A text GDAL
-// would fetch over a network, a GDAL virtual file name and a dictionary
-// entry are refused.  A text GDAL refuses by its length before reading it
-// goes on as a text of the same length that GDAL refuses the same way.
-// Time and memory are in proportion to the text.
+// a file's content (GML with GDAL's own XML parser, gml_tree.h); GDAL gets
+// that content, never the name.  Where GDAL reads a text a second time with
+// a reader of its own, that reading is judged too: WKT holding CENTER_LONG
+// as GDAL's node reader writes it again (wkt_tree.h), and the identifier of
+// the reference GDAL has made, which it reads as "authority:code" when it
+// transforms (check_made).  A text GDAL would fetch over a network, a GDAL
+// virtual file name and a dictionary entry are refused.  A text GDAL
+// refuses by its length before reading it goes on as a text of the same
+// length that GDAL refuses the same way.  Time and memory are in proportion
+// to the text.
 #pragma once
 
 #include "frame/ref.h"
@@ -39,5 +44,13 @@ struct Prepared {
 // what it refuses and why.  A text that is no UTF-8 (a lone surrogate) goes
 // on as it is: the bindings refuse it before GDAL reads anything.
 Prepared prepare(PyObject* text, PyObject* name);
+
+// Judges the reference `srs` GDAL has made of a prepared text, raising as
+// prepare does: when GDAL builds a transformation it reads "authority:code"
+// of the reference's own identifier (GetAuthorityName and GetAuthorityCode
+// of the root) with its user-input reader, which takes one whose authority
+// is not of PROJ's database for a file name and opens it.  Such an
+// identifier is refused.
+void check_made(PyObject* srs, PyObject* name);
 
 }  // namespace orb::reference_guard

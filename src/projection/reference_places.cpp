@@ -51,6 +51,39 @@ bool plain_file_name(std::string_view name) {
     return true;
 }
 
+// The lines of an init file as PROJ's File::read_line hands them to
+// get_init_string: ended by "\r\n", '\r' or '\n', each read as a C string
+// (up to a NUL); a line of kLongest bytes or more, which PROJ cuts, ends
+// the reading, as does the end of the file.
+class InitLines {
+public:
+    explicit InitLines(std::string_view content)
+        : content_(content), feed_(first('\n')), carriage_(first('\r')) {}
+
+    bool next(std::string_view& line) {
+        constexpr size_t kLongest = 1000;
+        if (at_ >= content_.size()) return false;
+        const size_t end = std::min(after(feed_, '\n'), after(carriage_, '\r'));
+        if (end - at_ >= kLongest) return false;
+        line = content_.substr(at_, end - at_);
+        line = line.substr(0, line.find('\0'));
+        at_ = end + (content_.compare(end, 2, "\r\n") == 0 ? 2 : 1);
+        return true;
+    }
+
+private:
+    // The first `c` at or after at_ (or the end), kept in `next` until passed.
+    size_t first(char c) const { return std::min(content_.find(c, at_), content_.size()); }
+    size_t after(size_t& next, char c) const {
+        if (next < at_) next = first(c);
+        return next;
+    }
+
+    std::string_view content_;
+    size_t at_ = 0;
+    size_t feed_, carriage_;
+};
+
 }  // namespace
 
 std::string Places::proj_text(std::string_view text) {
@@ -168,30 +201,32 @@ void Places::init_section(std::string_view content, std::string_view section) {
     // "<section>" once chomped, the rest of it and the lines after it up to
     // a '<', each chomped, joined by blanks; read then as PROJ text, whose
     // values PROJ writes into the PROJ string of the reference.
-    std::string text;
-    bool found = false;
-    size_t at = 0;
-    while (at < content.size()) {
-        const size_t end = std::min(content.find('\n', at), content.size());
-        std::string line = proj_text::chomped(content.substr(at, end - at));
-        at = end + 1;
-        if (!found) {
-            if (line.size() < section.size() + 2 || line[0] != '<' || line[section.size() + 1] != '>' ||
-                line.compare(1, section.size(), section) != 0)
-                continue;
-            found = true;
-            text = line.substr(section.size() + 2);
-        } else {
-            text += ' ';
-            text += line;
-        }
-        const size_t close = text.find('<');
-        if (close != std::string::npos) {
-            text.resize(close);
+    InitLines lines(content);
+    std::string_view line;
+    std::string first;
+    for (;;) {
+        if (!lines.next(line)) return;  // PROJ finds no such section
+        // Chomped, a line starts with '<' only if it does after its blanks and ';'.
+        size_t start = 0;
+        while (start < line.size() && (line[start] == ';' || proj_text::blank(line[start]))) ++start;
+        if (start == line.size() || line[start] != '<') continue;
+        first = proj_text::chomped(line);
+        if (first.size() >= section.size() + 2 && first[0] == '<' && first[section.size() + 1] == '>' &&
+            first.compare(1, section.size(), section) == 0)
             break;
-        }
     }
-    if (found) check_tokens(proj_text::read(text, false), false);
+    std::string text = first.substr(section.size() + 2);
+    // Each line is searched for the '<' that ends the section once, as it
+    // comes, so that a long section costs in proportion to its length.
+    size_t close = text.find('<');
+    while (close == std::string::npos && lines.next(line)) {
+        text += ' ';
+        const size_t from = text.size();
+        text += proj_text::chomped(line);
+        close = text.find('<', from);
+    }
+    if (close != std::string::npos) text.resize(close);
+    check_tokens(proj_text::read(text, false), false);
 }
 
 void Places::file_name(std::string_view name, std::string_view place) {

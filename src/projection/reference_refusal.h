@@ -24,6 +24,10 @@ struct Refused {
 constexpr size_t kCulpritShown = 40;
 std::string shown(std::string_view utf8);
 
+// The longest sentence, so that with "Invalid [targetProjection]
+// parameter. " a message stays under 300 characters, a line or two.
+constexpr size_t kSentenceLongest = 260;
+
 // Throws Refused with `format`, whose one "%s" is replaced by the culprit as
 // shown, and whose "%p", if any, by `place` (a name of this code, such as
 // "PARAMETERFILE", or a parameter of the text, "+nadgrids"), cut the same
@@ -64,10 +68,19 @@ inline constexpr const char* kWktValue =
     "The WKT value %s is neither a quoted text nor a number or word.";
 inline constexpr const char* kWktDeep = "The WKT nests deeper than PROJ reads, at %s.";
 inline constexpr const char* kWktAfter = "Text follows the WKT: %s.";
+// The prefix of a refusal of what GDAL's own node reader makes of WKT that
+// holds CENTER_LONG (left out of the longest sentences), and the sentence
+// for a text that reader changes.
+inline constexpr const char* kReadAgain = "GDAL rereads WKT holding CENTER_LONG: ";
+inline constexpr const char* kReadAgainOtherwise =
+    "GDAL rereads WKT holding CENTER_LONG with a reader of its own, which reads %s otherwise.";
 // PROJJSON.
 inline constexpr const char* kJsonSyntax = "The PROJJSON is not valid JSON: %s.";
 inline constexpr const char* kJsonKey = "%s is not a PROJJSON key that PROJ reads.";
 inline constexpr const char* kJsonText = "The PROJJSON string %s is not valid UTF-8 text.";
+// GML.
+inline constexpr const char* kXmlQuote =
+    "The GML value %s holds a '\"', which GDAL writes unescaped into the WKT it makes of GML.";
 // PROJ text.
 inline constexpr const char* kProjValue =
     "The PROJ value %s (%p) is empty, ends in ',' or '=', or holds a blank, ';', '#', a control "
@@ -87,6 +100,9 @@ inline constexpr const char* kFileUrl =
 inline constexpr const char* kIdentifier =
     "The identifier part %s is not a plain name (ASCII letters, digits, '_', '-', '.'); GDAL "
     "would read it as a reference of its own.";
+inline constexpr const char* kIdentifierFile =
+    "The identifier %s names no authority of PROJ's database; GDAL would open it as a file "
+    "name when it transforms.";
 }  // namespace why
 
 }  // namespace orb::reference_guard

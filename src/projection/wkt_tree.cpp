@@ -17,6 +17,11 @@ namespace why = reference_guard::why;
 
 // PROJ's deepest level (recLevel 16 is refused).
 constexpr int kLevels = 16;
+// Keywords PROJ 9.2 and later write (the anchor epoch of a datum, the
+// range of an axis), whose number or word PROJ 9.1 passes over: pyproj's
+// exports of EPSG:6350 or 5972 hold ANCHOREPOCH.
+constexpr std::string_view kLaterKeywords[] = {"ANCHOREPOCH", "AXISMINVALUE", "AXISMAXVALUE",
+                                               "RANGEMEANING"};
 // The printed quotes PROJ reads as '"' (U+201C and U+201D in UTF-8).
 constexpr std::string_view kOpenQuote = "\xE2\x80\x9C";
 constexpr std::string_view kCloseQuote = "\xE2\x80\x9D";
@@ -156,12 +161,14 @@ private:
         return self;
     }
 
-    // A keyword that PROJ reads, or ESRI's GEOGTRAN.
+    // A keyword that PROJ reads, ESRI's GEOGTRAN, or one of the keywords
+    // later PROJ writes.
     static void keyword(std::string_view token, Node& node) {
         bool word = !token.empty() && (letter(token[0]) || token[0] == '_');
         for (char c : token) word = word && (letter(c) || digit(c) || c == '_');
-        if (!word || !(reference_kinds::proj_wkt_keyword(token) || equal_ci(token, "GEOGTRAN")))
-            refuse(why::kWktKeyword, token);
+        bool known = reference_kinds::proj_wkt_keyword(token) || equal_ci(token, "GEOGTRAN");
+        for (std::string_view later : kLaterKeywords) known = known || equal_ci(token, later);
+        if (!word || !known) refuse(why::kWktKeyword, token);
         node.kind = Kind::Keyword;
         node.value = std::string(token);
     }
@@ -284,8 +291,95 @@ private:
     std::vector<Node> nodes_;
 };
 
+// GDAL's own node reading and writing (see gdal_nodes in wkt_tree.h), after
+// OGR_SRSNode::importFromWkt, NeedsQuoting and exportToWkt of GDAL 3.6.2.
+class GdalNodes {
+public:
+    explicit GdalNodes(std::string_view text) : t_(text) {}
+
+    std::string text() {
+        Node root;
+        size_t i = 0;
+        read(i, 0, root);  // what was read before a failure stays
+        std::string out;
+        write(root, nullptr, 0, out);
+        return out;
+    }
+
+private:
+    struct Node {
+        std::string value;
+        std::vector<Node> children;
+    };
+    static constexpr int kLevels = 10;
+    static constexpr int kNodes = 1000;
+    static constexpr size_t kToken = 512;
+
+    char at(size_t i) const { return i < t_.size() ? t_[i] : '\0'; }
+
+    bool read(size_t& i, int level, Node& node) {
+        if (level == kLevels || nodes_ == kNodes) return false;
+        bool quoted = false;
+        std::string token;
+        for (; at(i) != '\0' && token.size() + 1 < kToken; ++i) {
+            const char c = at(i);
+            if (c == '"') {
+                quoted = !quoted;
+            } else if (!quoted && (c == '[' || c == ']' || c == ',' || c == '(' || c == ')')) {
+                break;
+            } else if (quoted || !(c == ' ' || c == '\t' || c == '\n' || c == '\r')) {
+                token += c;
+            }
+        }
+        if (at(i) == '\0' || token.size() == kToken - 1) return false;
+        node.value = std::move(token);
+        if (at(i) != '[' && at(i) != '(') return true;
+        do {
+            ++i;
+            ++nodes_;
+            Node child;
+            if (!read(i, level + 1, child)) return false;
+            node.children.push_back(std::move(child));
+            while (proj_text::blank(static_cast<unsigned char>(at(i)))) ++i;
+        } while (at(i) == ',');
+        if (at(i) != ')' && at(i) != ']') return false;
+        ++i;
+        return true;
+    }
+
+    static bool quoted(const Node& n, const Node* parent, size_t index) {
+        if (!n.children.empty()) return false;
+        if (parent && equal_ci(parent->value, "AUTHORITY")) return true;
+        if (parent && equal_ci(parent->value, "AXIS") && index != 0) return false;
+        if (parent && equal_ci(parent->value, "CS") && index == 0) return false;
+        if (!n.value.empty() && (n.value[0] == 'e' || n.value[0] == 'E')) return true;
+        for (char c : n.value)
+            if (!digit(c) && c != '.' && c != '-' && c != '+' && c != 'e' && c != 'E') return true;
+        return false;
+    }
+
+    static void write(const Node& n, const Node* parent, size_t index, std::string& out) {
+        const bool q = quoted(n, parent, index);
+        if (q) out += '"';
+        out += n.value;
+        if (q) out += '"';
+        if (n.children.empty()) return;
+        out += '[';
+        for (size_t k = 0; k < n.children.size(); ++k) {
+            if (k > 0) out += ',';
+            write(n.children[k], &n, k, out);
+        }
+        out += ']';
+    }
+
+    std::string_view t_;
+    int nodes_ = 0;
+};
+
 }  // namespace
 
 std::string rewrite(std::string_view text, Places& places) { return Tree(text).rewrite(places); }
+
+std::string gdal_nodes(std::string_view wkt) { return GdalNodes(wkt).text(); }
 
 }  // namespace orb::wkt_tree

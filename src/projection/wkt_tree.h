@@ -11,7 +11,9 @@
 //
 // The guard takes only: keywords that PROJ reads (its WKTConstants, in any
 // letter case, which cover WKT 1 as GDAL and ESRI write it and WKT 2 of 2015
-// and 2019 in all their spellings) and ESRI's GEOGTRAN; values that are one
+// and 2019 in all their spellings), ESRI's GEOGTRAN and the few keywords of
+// later PROJ that PROJ 9.1 passes over (ANCHOREPOCH, the axis ranges
+// AXISMINVALUE, AXISMAXVALUE, RANGEMEANING); values that are one
 // quoted text, or a word of ASCII letters, digits and "_.+-:" (numbers,
 // enumerations such as north or Cartesian, dates); nothing after the root
 // but what PROJ reads there.  The value of each place where PROJ reads more
@@ -37,5 +39,14 @@ namespace orb::wkt_tree {
 
 // Reads the WKT `text`, judges it and returns the text written from it.
 std::string rewrite(std::string_view text, reference_guard::Places& places);
+
+// The text GDAL 3.6 makes of `wkt` with its own WKT node reader and writer
+// (OGR_SRSNode::importFromWkt, then exportToWkt), which it applies to a WKT
+// text holding "CENTER_LONG" and whose text PROJ then reads in its place.
+// That reader drops every '"' and, outside quotes, every blank; knows no
+// printed quotes; keeps what it read before a failure (10 levels, 1,000
+// nodes, tokens of 511 bytes).  The writer quotes each leaf but numbers, the
+// directions of AXIS and the type of CS, and escapes nothing.
+std::string gdal_nodes(std::string_view wkt);
 
 }  // namespace orb::wkt_tree

@@ -1,0 +1,24 @@
+// GML, the XML content of a reference file, read with GDAL's own XML parser
+// before GDAL's GML reader (importFromXML) reads it.
+//
+// That reader writes the authority names of the GML's identifiers into a
+// WKT tree of its own between quotes it does not escape, and PROJ reads the
+// WKT: a '"' in a name would end it there and add nodes of the text's
+// choosing.  So the text is parsed with gdal.ParseXMLString (GDAL's
+// CPLParseXMLString, which opens no file and resolves no entity), and no
+// value of the tree (element, attribute, text, comment) may hold a '"'.
+// GDAL gets the text as read: its reader runs that same parser on it first
+// and so reads the tree judged, and a text the parser refuses it refuses
+// there, with the parser's own error.  The identifier GDAL makes of the GML
+// is judged once GDAL has made the reference (reference_guard.h,
+// check_made).
+#pragma once
+
+#include "frame/ref.h"
+
+namespace orb::gml_tree {
+
+// Judges the GML `gml` (a str), which then goes to GDAL's GML reader as it is.
+void check(PyObject* gml);
+
+}  // namespace orb::gml_tree
