@@ -596,10 +596,9 @@ def test_the_listener_sees_the_identifiers_gdal_fetches_itself(listener):
     ("Custom", "a b", "a b"), ("Custom", "x\u0662", None), ("", "4326", ""), ("EPSG", "", ""),
     # read as it is written, before GDAL reads the code as the number 4326
     ("EPSG", "4326/x", "4326/x"),
-    # GDAL's user-input reader takes "Custom:1" for the name of a file in the
-    # working directory, which it opens while it transforms
-    ("Custom", "1", "Custom:1"), ("Custom_2", "A-1.b", "Custom_2:A-1.b"),
     ("ESRI", "102100", False), ("IGNF", "LAMB93", False),
+    # no authority of PROJ's database: see the test below
+    ("Custom", "1", False), ("Custom_2", "A-1.b", False),
 ])
 def test_only_plain_authority_names_and_codes_pass(name, code, culprit):
     text = wkt1_geographic(authority(name, code))
@@ -615,6 +614,48 @@ def test_only_plain_authority_names_and_codes_pass(name, code, culprit):
         assert close(helper.project(POINT)["coordinates"], list(osr.CoordinateTransformation(
             reference(text), reference(3857)).TransformPoint(100, 36)[:2]))
 
+
+
+@pytest.mark.parametrize("name, code", [("Custom", "1"), ("Custom_2", "A-1.b"), ("SR-ORG", "6864")])
+def test_identifiers_of_other_authorities_transform_as_gdal_does(tmp_path, monkeypatch, name, code):
+    # GDAL's user-input reader takes "Custom:1" for the name of a file in the
+    # working directory, which it opens while it transforms; where there is
+    # none, the result is plain GDAL's to the last bit, as the reference and
+    # as the target.
+    monkeypatch.chdir(tmp_path)
+    utm = {"type": "Point", "coordinates": [500000.0, 4000000.0]}
+    texts = [(wkt1_geographic(authority(name, code)), POINT),
+             (wkt2_geographic(f',ID["{name}","{code}"]'), POINT),
+             (projjson_geographic(id={"authority": name, "code": code}), POINT),
+             (wkt1_projected(authority(name, code)), utm)]
+    for text, point in texts:
+        for source, target, at in ((text, 3857, point), (4326, text, POINT)):
+            got = ProjectionHelper(source, target).project(at)["coordinates"]
+            want = osr.CoordinateTransformation(reference(source), reference(target)).TransformPoint(
+                *at["coordinates"])
+            assert got == list(want[:2]), (text, source is text)
+    assert os.listdir(tmp_path) == []
+
+
+@pytest.mark.parametrize("entry", ["file", "directory", "dangling link"])
+def test_an_entry_named_by_an_identifier_is_refused(tmp_path, monkeypatch, entry):
+    # GDAL would open it (a file's content would be read unchecked); a
+    # directory or a dangling link could become a FIFO before GDAL opens it.
+    monkeypatch.chdir(tmp_path)
+    there = tmp_path / "SR-ORG:6864"
+    if entry == "file":
+        there.write_text("+proj=longlat +ellps=WGS84")
+    elif entry == "directory":
+        there.mkdir()
+    else:
+        there.symlink_to(tmp_path / "nowhere")
+    for args, name in (((wkt1_geographic(authority("SR-ORG", "6864")), 3857), "sourceProjection"),
+                       ((4326, wkt2_geographic(',ID["SR-ORG",6864]')), "targetProjection")):
+        with pytest.raises(Exception) as info:
+            ProjectionHelper(*args)
+        assert type(info.value) is Exception
+        assert refused(str(info.value), name, "SR-ORG:6864")
+        assert "working directory" in str(info.value)
 
 def gdal_text(code, export, *options):
     srs = reference(code)

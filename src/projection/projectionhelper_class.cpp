@@ -166,11 +166,15 @@ names:
   '-' and '.': GDAL reads "authority:code" as a reference of its own while
   it compares and transforms.  For the same reason the identifier GDAL
   reads of the reference itself (of its root, or of the source of a bound
-  reference) must be of an authority of PROJ's database, such as EPSG,
-  ESRI or IGNF: GDAL's reader takes "authority:code" of any other, such as
-  AUTHORITY["SR-ORG","6864"], for the name of a file in the working
-  directory and opens it when it transforms.  Such a reference is refused
-  once GDAL has read it, before any transformation is built.
+  reference) is judged: GDAL's reader takes "authority:code" of an
+  authority that is not of PROJ's database (EPSG, ESRI, IGNF and the
+  like), such as AUTHORITY["SR-ORG","6864"], for the name of a file in the
+  working directory and opens it when it transforms.  Such a reference is
+  refused, once GDAL has read it and before any transformation is built,
+  when the working directory holds an entry of that name; otherwise GDAL
+  opens nothing and transforms the reference as it reads it.  (A file of
+  that name made between the look-up and GDAL's transformation would be
+  opened by GDAL: the working directory is the host's own.)
 - Any other text is the name of a file, which the module reads itself:
   a device, a FIFO, a socket or a directory is refused by its type, looked
   up before anything opens the file; the descriptor then opened (without

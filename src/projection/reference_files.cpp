@@ -60,6 +60,17 @@ public:
         return true;
     }
 
+    // os.lstat(path) raises FileNotFoundError: the name is no entry at all,
+    // not even a dangling link.
+    bool absent(std::string_view path) const {
+        Ref st = Ref::steal_or_null(PyObject_CallOneArg(getattr(os_, ORB_STR("lstat")).get(), bytes(path).get()));
+        if (st) return false;
+        if (!PyErr_ExceptionMatches(PyExc_OSError)) throw PyError{};
+        const bool missing = PyErr_ExceptionMatches(PyExc_FileNotFoundError);
+        PyErr_Clear();
+        return missing;
+    }
+
     // os.open(path, flags), or -1 when it raises OSError.
     long open(std::string_view path, int flags) const {
         Ref fd = call_or_null(getattr(os_, ORB_STR("open")), {bytes(path), integer(flags)});
@@ -212,6 +223,8 @@ bool read_init(std::string_view name, std::string& content) {
     if (name.empty() || !opened_path(name, path)) return false;
     return read_file(path, kLargestInit, why::kInitTooLarge, "+init", true, content);
 }
+
+bool names_nothing(std::string_view name) { return Os().absent(name); }
 
 void check_opened(std::string_view name, std::string_view place) {
     std::string path;

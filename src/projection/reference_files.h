@@ -39,6 +39,10 @@ bool read_reference(std::string_view path, std::string& content);
 constexpr size_t kLargestInit = 1 << 20;
 bool read_init(std::string_view name, std::string& content);
 
+// True when `name` (relative to the working directory unless absolute)
+// names no entry at all: os.lstat raises FileNotFoundError.
+bool names_nothing(std::string_view name);
+
 // Judges a file PROJ opens by the name `name` (an absolute path, one
 // relative to the working directory, "~/..." under $HOME, or a bare name,
 // which PROJ opens in the working directory when its own folders do not

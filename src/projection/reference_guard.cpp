@@ -275,11 +275,19 @@ void check_made(PyObject* srs, PyObject* name) {
     Ref code = call_method(srs, ORB_STR("GetAuthorityCode"), {Py_None});
     if (code.get() == Py_None) return;
     // GDAL hands SetFromUserInput "authority:code" when it builds a
-    // transformation; only one it reads from PROJ's database opens nothing.
-    const std::string identifier = str_of(authority) + ":" + str_of(code);
-    if (reference_kinds::route(identifier).reader == Reader::Database) return;
+    // transformation.  One it reads from PROJ's database opens nothing; any
+    // other it opens as a file name, and when that opens nothing GDAL
+    // writes the reference out instead.  So an identifier of plain names
+    // (one name in the working directory, no '/') goes on while that
+    // directory holds no entry of its name.
+    const std::string a = str_of(authority), c = str_of(code);
+    const std::string identifier = a + ":" + c;
+    const Reader reader = reference_kinds::route(identifier).reader;
+    if (reader == Reader::Database) return;
     try {
-        refuse(why::kIdentifierFile, identifier);
+        if (reader != Reader::File || !plain_identifier(a) || !plain_identifier(c))
+            refuse(why::kIdentifierFile, identifier);
+        if (!reference_files::names_nothing(identifier)) refuse(why::kIdentifierFileThere, identifier);
     } catch (const Refused& refused) {
         raise_refused(name, refused);
     }

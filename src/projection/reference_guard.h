@@ -50,7 +50,9 @@ Prepared prepare(PyObject* text, PyObject* name);
 // of the reference's own identifier (GetAuthorityName and GetAuthorityCode
 // of the root) with its user-input reader, which takes one whose authority
 // is not of PROJ's database for a file name and opens it.  Such an
-// identifier is refused.
+// identifier is refused unless it is of plain names and the working
+// directory holds no entry of its name (GDAL then opens nothing and writes
+// the reference out instead).
 void check_made(PyObject* srs, PyObject* name);
 
 }  // namespace orb::reference_guard

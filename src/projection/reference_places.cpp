@@ -153,10 +153,14 @@ void Places::geogtran_parameter(std::string_view name) {
     if (starts_ci(name, kDatasetPrefix)) file_name(name.substr(kDatasetPrefix.size()), "a GEOGTRAN dataset");
 }
 
-void Places::identifier(std::string_view part) {
+bool plain_identifier(std::string_view part) {
     bool plain = !part.empty();
     for (char c : part) plain = plain && (letter(c) || digit(c) || c == '_' || c == '-' || c == '.');
-    if (!plain) refuse(why::kIdentifier, part);
+    return plain;
+}
+
+void Places::identifier(std::string_view part) {
+    if (!plain_identifier(part)) refuse(why::kIdentifier, part);
 }
 
 void Places::proj_parameter(std::string_view name) {

@@ -42,6 +42,10 @@
 
 namespace orb::reference_guard {
 
+// A part of an identifier that is a plain name (ASCII letters, digits, '_',
+// '-' and '.', at least one).
+bool plain_identifier(std::string_view part);
+
 class Places {
 public:
     // PROJ text, in the plain form.

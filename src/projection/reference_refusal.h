@@ -103,6 +103,9 @@ inline constexpr const char* kIdentifier =
 inline constexpr const char* kIdentifierFile =
     "The identifier %s names no authority of PROJ's database; GDAL would open it as a file "
     "name when it transforms.";
+inline constexpr const char* kIdentifierFileThere =
+    "The identifier %s names no authority of PROJ's database, and a file of that name is in "
+    "the working directory, which GDAL would open when it transforms.";
 }  // namespace why
 
 }  // namespace orb::reference_guard
