@@ -8,6 +8,7 @@ import copy
 import heapq
 import math
 import random
+import sys
 
 import numpy
 import pytest
@@ -202,6 +203,80 @@ def test_a_stand_in_polygon_from_the_hosts_shape_is_searched_as_before(monkeypat
     monkeypatch.setattr(shapely.geometry, "shape", lambda d: StandIn(shape(d)))
     assert Topology.build(rings)["centroid"] == expected
 
+
+# Polygons whose dict the search makes into a shapely polygon without
+# shape()'s loop over every coordinate (True), and polygons that go to
+# shape() itself (False: too small for that to pay, vertices of ints or of
+# three values, a ring closed by a vertex of the other zero): the same
+# result either way.
+def _zeros_signed(rings):
+    return [[[-0.0 if c == 0 else c for c in v] for v in r] for r in rings]
+
+
+TINY = 20 * 5e-324
+SHAPE_FORMS = {
+    "square with 1,000 holes": (True, lambda: [holed_square(30.0, 40, 25)]),
+    "river in metres": (True, lambda: [river(2000.0, 20.0, 400, start=(500000.0, 4400000.0))]),
+    "random, holes, degrees and metres": (None, lambda: [
+        p for scale, origin in ((5.0, (116.0, 39.9)), (3000.0, (500000.0, 4400000.0)))
+        for p in random_polygons(7, 20, scale, origin, holes=True)]),
+    "self-crossing": (None, lambda: random_polygons(8, 20, 10.0, (0.0, 0.0), holes=True, star=False)),
+    "signed zeros": (True, lambda: [_zeros_signed(densified([square(0, 0, 2)], 20))]),
+    "subnormal": (True, lambda: [densified([[[0.0, 0.0], [TINY, 0.0], [TINY, TINY], [0.0, TINY],
+                                             [0.0, 0.0]]], 20)]),
+    "huge": (True, lambda: [densified([[[-1e300, -1e300], [1e300, -1e300], [1e300, 1e300],
+                                        [-1e300, 1e300], [-1e300, -1e300]]], 20)]),
+    "small": (False, lambda: [[square(0, 0, 2)], [square(0, 0, 40), square(10, 10, 20)]]),
+    "ints": (False, lambda: [[[[k, 0] for k in range(40)] + [[40, 3], [0, 3], [0, 0]]]]),
+    "three values": (False, lambda: [[[v + [1.0] for v in densified([square(0, 0, 2)], 20)[0]]]]),
+    "closed by the other zero": (False, lambda: [[densified([square(0, 0, 2)], 20)[0][:-1]
+                                                  + [[-0.0, 0.0]]]]),
+}
+
+
+def shape_calls(polygons):
+    """The results of build for each of `polygons`, and how many times
+    shapely's shape() ran meanwhile."""
+    code = shapely.geometry.shape.__code__
+    calls = []
+    sys.setprofile(lambda frame, event, arg: calls.append(1)
+                   if event == "call" and frame.f_code is code else None)
+    try:
+        results = [Topology.build(copy.deepcopy(rings)) for rings in polygons]
+    finally:
+        sys.setprofile(None)
+    return results, len(calls)
+
+
+@pytest.mark.filterwarnings("ignore:overflow encountered:RuntimeWarning",
+                            "ignore:invalid value encountered:RuntimeWarning")
+@pytest.mark.parametrize("name", SHAPE_FORMS)
+def test_the_polygon_is_the_one_shape_makes(monkeypatch, name):
+    made_here, polygons = SHAPE_FORMS[name]
+    polygons = polygons()
+    made, calls = shape_calls(polygons)
+    if made_here is not None:
+        assert calls == (0 if made_here else len(polygons))
+    # A function in shape()'s place makes the search call it: shape() makes
+    # every polygon.
+    shape = shapely.geometry.shape
+    monkeypatch.setattr(shapely.geometry, "shape", lambda d: shape(d))
+    assert shape_calls(polygons) == (made, len(polygons))
+
+
+def test_shape_is_called_when_the_host_replaced_what_it_calls(monkeypatch):
+    # shape() calls shapely.linearrings and shapely.polygons by position;
+    # a host's replacement of either sees every ring as shape() hands it.
+    rings = holed_square(12.0, 10, 10)
+    expected = Topology.build(copy.deepcopy(rings))
+    for name in ("linearrings", "polygons"):
+        real = getattr(shapely, name)
+        calls = []
+        monkeypatch.setattr(shapely, name, lambda *a, real=real, calls=calls, **k: calls.append(
+            (len(a), sorted(k))) or real(*a, **k))
+        assert Topology.build(copy.deepcopy(rings)) == expected
+        assert calls and all(n == 1 for n, _ in calls)
+        monkeypatch.undo()
 
 @pytest.mark.parametrize("name", ["C shape", "L shape", "star", "square with hole",
                                   "off-centre holes", "buffered line"])

@@ -5,6 +5,7 @@ namespace orb {
 namespace {
 Shortcut* declared = nullptr;       // intrusive list, filled during static initialisation
 PyTypeObject* geometry_type = nullptr;  // lib.Geometry, kept for the life of the process
+PyObject* shape_function = nullptr;     // geometry.shape, kept likewise
 }
 
 Shortcut::Shortcut(const char* name) : name_(name), next_(declared) { declared = this; }
@@ -12,6 +13,12 @@ Shortcut::Shortcut(const char* name) : name_(name), next_(declared) { declared =
 void Shortcut::record_all(PyObject* module) {
     for (Shortcut* s = declared; s; s = s->next_)
         if (!s->key_) s->key_ = Ref::steal(PyUnicode_InternFromString(s->name_)).release();
+    if (!shape_function) {
+        Ref geometry = Ref::steal_or_null(PyObject_GetAttrString(module, "geometry"));
+        Ref shape = geometry ? Ref::steal_or_null(PyObject_GetAttrString(geometry, "shape")) : Ref();
+        if (shape) shape_function = shape.release();
+        PyErr_Clear();
+    }
     Ref lib = Ref::steal_or_null(PyObject_GetAttrString(module, "lib"));
     if (!lib) {
         PyErr_Clear();
@@ -35,6 +42,8 @@ void Shortcut::record_all(PyObject* module) {
         s->target_ = target.release();
     }
 }
+
+bool shapely_shape(PyObject* current) noexcept { return shape_function && current == shape_function; }
 
 bool plain_geometry(PyObject* o) noexcept {
     return o == Py_None || (geometry_type && PyObject_TypeCheck(o, geometry_type));

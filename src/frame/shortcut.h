@@ -54,4 +54,8 @@ private:
 // paths of a wrapper, so the shortcut and the wrapper agree on it.
 bool plain_geometry(PyObject* o) noexcept;
 
+// Whether `current` is the function `geometry.shape` of the module recorded
+// by record_all, as it stood then.
+bool shapely_shape(PyObject* current) noexcept;
+
 }  // namespace orb

@@ -31,6 +31,7 @@
 #include "topology/labelpoint.h"
 
 #include "topology/cell_measure.h"
+#include "topology/polygon_shape.h"
 #include "topology/pyobjects.h"
 
 #include <algorithm>
@@ -252,7 +253,7 @@ bool inscribed_centre(PyObject* shapely, PyObject* polygon, CellMeasure& measure
 Ref polygon_label(PyObject* polygon, bool simplify, double tolerance) {
     Ref shapely = global(ORB_STR("shapely"));
     Ref geometry = getattr(shapely, ORB_STR("geometry"));
-    Ref shape = call(attr(geometry, "shape"), {polygon});
+    Ref shape = polygon_shape(shapely, geometry, polygon);
 
     Ref bounds[4];
     unpack(attr(shape, "bounds"), bounds, 4);

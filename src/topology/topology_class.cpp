@@ -192,8 +192,7 @@ polygon's size in its own unit: a polygon in degrees makes few, one
 kilometres across in metres makes thousands.  Measured: a sliver 100,000
 by 1 of 2,003 vertices, 0.11 s (100,002 cells); a river 20 m wide winding
 27 km, in metres, of 4,408 vertices, 0.13 s (79,551 cells); a square 30
-across with 1,000 holes, 13 ms (963 cells; making the shapely polygon takes
-7 ms of it); a ring 400 m wide round a hole, of 40,002 vertices, 85 ms
+across with 1,000 holes, 6.4 ms (963 cells); a ring 400 m wide round a hole, of 40,002 vertices, 85 ms
 (15,752 cells); a rectangle 1,000 by 100 km in metres, of 5 vertices,
 0.29 s (400,012 cells).  The grid is bounded at about 100,000 cells and the
 splits at 100,000, so no label makes more than about 500,000 cells: about
