@@ -36,6 +36,7 @@
 
 #include "frame/shortcut.h"
 #include "topology/outline_index.h"
+#include "topology/shapely_calls.h"
 #include "topology/pyobjects.h"
 
 #include <algorithm>
@@ -53,14 +54,12 @@ namespace {
 // for non-finite coordinates, "allow", which no centre needs), so while the
 // module global holds it, the compiled one is called.
 const Shortcut kPoints("points");
-const Shortcut kContains("contains");
 const Shortcut kDistance("distance");
 const Shortcut kExteriorRing("get_exterior_ring");
 const Shortcut kInteriorRing("get_interior_ring");
 const Shortcut kInteriorRings("get_num_interior_rings");
 const Shortcut kCoordinateCount("get_num_coordinates");
 const Shortcut kIsValid("is_valid");
-const Shortcut kPrepare("prepare");
 // These two are called as shapely's own functions (their arguments take
 // more than forwarding); the shortcut only tells that they are.
 const Shortcut kCoordinates("get_coordinates");

@@ -15,7 +15,6 @@ namespace {
 
 // Each of these shapely functions only forwards its two geometries to the
 // compiled function of the same name.
-const Shortcut kContains("contains");
 const Shortcut kCovers("covers");
 const Shortcut kCrosses("crosses");
 const Shortcut kIntersects("intersects");

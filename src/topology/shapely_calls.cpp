@@ -8,10 +8,9 @@
 
 namespace orb::topology {
 
-namespace {
-// shapely.prepare only forwards its argument to shapely.lib.prepare.
+// Each only forwards its arguments to the compiled function of its name.
+const Shortcut kContains("contains");
 const Shortcut kPrepare("prepare");
-}  // namespace
 
 Ref to_shapely(PyObject* cls, PyObject* value, PyObject* srid) {
     // While the class holds this module's own converter, its body is run

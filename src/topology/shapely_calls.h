@@ -10,6 +10,11 @@
 
 namespace orb::topology {
 
+// shapely.contains and shapely.prepare, whose wrappers only forward their
+// arguments: used by the predicates, the operations and the label search.
+extern const Shortcut kContains;
+extern const Shortcut kPrepare;
+
 // cls.toShapely(value, srid): a subclass's own converter is used.  None
 // comes back for an empty geometry.
 Ref to_shapely(PyObject* cls, PyObject* value, PyObject* srid = Py_None);
