@@ -41,6 +41,7 @@ from hypothesis import HealthCheck, example, given, seed, settings
 from hypothesis import strategies as st
 
 from models.orbalt import Geometry
+from resident import reset_peak, status
 
 CODES = [-1, 0, 1, 2, None, 1.0, True, 3, "x"]
 
@@ -363,15 +364,6 @@ def _heap_counter():
 heap_in_use = _heap_counter()
 
 
-def status(name):
-    """A field of /proc/self/status, in bytes."""
-    with open("/proc/self/status") as f:
-        for line in f:
-            if line.startswith(name + ":"):
-                return int(line.split()[1]) * 1024
-    return 0
-
-
 class Watch:
     """What a call leaves allocated, counted from when the watch starts, and
     its resident peak above what the process holds at mark()."""
@@ -385,8 +377,7 @@ class Watch:
     def mark(self):
         global peak_reset
         try:
-            with open("/proc/self/clear_refs", "w") as f:
-                f.write("5")            # the peak mark back to the present
+            reset_peak()
             self.start = status("VmRSS")
         except OSError:
             # A kernel or sandbox without the file: what the call adds to the

@@ -107,6 +107,7 @@ CONTENT_FILES = 4
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests"))
 import large_references  # noqa: E402  (the shapes the tests use)
+from resident import reset_peak, status  # noqa: E402
 
 
 def watch(seconds, seed):
@@ -828,20 +829,11 @@ class Memory:
     (/proc/self/clear_refs), so each call is measured on its own."""
 
     def __init__(self):
-        with open("/proc/self/clear_refs", "w") as f:
-            f.write("5")
-        self.start = self.field("VmRSS")
-
-    @staticmethod
-    def field(name):
-        with open("/proc/self/status") as f:
-            for line in f:
-                if line.startswith(name + ":"):
-                    return int(line.split()[1]) * 1024
-        return 0
+        reset_peak()
+        self.start = status("VmRSS")
 
     def grown(self):
-        return max(0, self.field("VmHWM") - self.start)
+        return max(0, status("VmHWM") - self.start)
 
 
 def main():
