@@ -1,7 +1,7 @@
 // Calls into GDAL's spatial reference bindings, one wrapper per kind of call.
 #include "projection/osr_calls.h"
 
-#include "projection/reference_guard.h"
+#include "projection/reference/reference_guard.h"
 
 namespace orb::osr_calls {
 

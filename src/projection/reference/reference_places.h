@@ -1,5 +1,6 @@
-// The rules for the values of a reference in the places where GDAL or PROJ
-// read more than a name: PROJ text, file names and identifiers.  The WKT
+// Judges the values of a reference in the places where GDAL or PROJ read more than a name.
+//
+// Those places hold PROJ text, file names and identifiers.  The WKT
 // and PROJJSON readers (wkt_tree.h, projjson_tree.h) and the guard's own
 // reading of PROJ strings hand each such value here, as UTF-8.
 //
@@ -33,7 +34,7 @@
 // and transforms, which would fetch one made into a URL.
 #pragma once
 
-#include "projection/proj_text.h"
+#include "projection/reference/proj_text.h"
 
 #include <string>
 #include <string_view>

@@ -1,6 +1,7 @@
-// WKT read as a tree of keywords and values, as PROJ 9.1's WKT parser reads
-// it (WKTNode::createFrom of src/iso19111/io.cpp), and written again by the
-// reference guard.
+// Reads WKT as a tree, as PROJ reads it, and writes it again.
+//
+// The tree is of keywords and values, as PROJ 9.1's WKT parser reads it
+// (WKTNode::createFrom of src/iso19111/io.cpp).
 //
 // A node is a token and, when '[' or '(' follows it, its children between
 // that bracket and ']' or ')', separated by ','; a token runs to the next
@@ -30,7 +31,7 @@
 // above, written in its plain form.
 #pragma once
 
-#include "projection/reference_places.h"
+#include "projection/reference/reference_places.h"
 
 #include <string>
 #include <string_view>

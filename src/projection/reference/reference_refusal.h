@@ -1,4 +1,4 @@
-// The one error of the reference guard: a refusal that names its culprit.
+// The reference guard's one error: a refusal that names its culprit.
 //
 // Every reader of a reference text throws `Refused` with a sentence saying
 // what it refuses and why; the entry of the guard (reference_guard.cpp)

@@ -1,8 +1,8 @@
-// Files a reference text names (see reference_files.h).
-#include "projection/reference_files.h"
+// Reads the reference files a text names, and judges the files PROJ opens by name.
+#include "projection/reference/reference_files.h"
 
 #include "frame/ref.h"
-#include "projection/reference_refusal.h"
+#include "projection/reference/reference_refusal.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

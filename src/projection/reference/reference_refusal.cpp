@@ -1,5 +1,5 @@
-// Refusals of the reference guard (see reference_refusal.h).
-#include "projection/reference_refusal.h"
+// Writes the reference guard's refusals.
+#include "projection/reference/reference_refusal.h"
 
 #include <cstdio>
 #include <vector>

@@ -1,10 +1,10 @@
-// WKT read as a tree and written again (see wkt_tree.h).
-#include "projection/wkt_tree.h"
+// Reads WKT as a tree and writes it again.
+#include "projection/reference/wkt_tree.h"
 
-#include "projection/ascii_text.h"
-#include "projection/proj_text.h"
-#include "projection/reference_kinds.h"
-#include "projection/reference_refusal.h"
+#include "projection/reference/ascii_text.h"
+#include "projection/reference/proj_text.h"
+#include "projection/reference/reference_kinds.h"
+#include "projection/reference/reference_refusal.h"
 
 #include <vector>
 

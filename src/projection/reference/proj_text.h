@@ -1,5 +1,4 @@
-// PROJ text as PROJ 9.1 reads it, and the plain form the reference guard
-// writes of it.
+// Reads PROJ text as PROJ reads it, and writes its plain form.
 //
 // PROJ reads a PROJ string with one tokeniser (pj_shrink, pj_trim_argc and
 // pj_trim_argv of src/internal.cpp, behind proj_create and io.cpp's

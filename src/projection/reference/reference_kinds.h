@@ -1,4 +1,6 @@
-// What a reference text is, in the order in which GDAL 3.6's user-input
+// Tells what kind of reference text GDAL and PROJ take a text for.
+//
+// The order is the one in which GDAL 3.6's user-input
 // reader (OGRSpatialReference::SetFromUserInput) and PROJ 9.1's
 // proj_create (io.cpp, createFromUserInput) take it.
 //

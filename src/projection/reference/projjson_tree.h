@@ -1,4 +1,4 @@
-// PROJJSON read with the interpreter's json, and written again with it.
+// Reads PROJJSON with the interpreter's json and writes it again.
 //
 // The text is read with json.loads (the module global, looked up at each
 // call).  Every key at every level must be one that PROJ 9.1 reads or its
@@ -12,7 +12,7 @@
 #pragma once
 
 #include "frame/ref.h"
-#include "projection/reference_places.h"
+#include "projection/reference/reference_places.h"
 
 namespace orb::projjson_tree {
 

@@ -1,11 +1,12 @@
-// What a reference text is, in GDAL's and PROJ's order (see
-// reference_kinds.h).  Each step names the function of GDAL 3.6.2
+// Tells what kind of reference text GDAL and PROJ take a text for, step by step.
+//
+// See reference_kinds.h.  Each step names the function of GDAL 3.6.2
 // (ogr/ogrspatialreference.cpp) or PROJ 9.1.1 (src/iso19111/io.cpp) whose
 // test it repeats; the tests are on the UTF-8 bytes they are handed.
-#include "projection/reference_kinds.h"
+#include "projection/reference/reference_kinds.h"
 
 #include "frame/ref.h"
-#include "projection/ascii_text.h"
+#include "projection/reference/ascii_text.h"
 
 #include <proj.h>
 

@@ -1,6 +1,7 @@
-// Files a reference text names: the reference file GDAL would read, which
-// the guard reads itself, and the grid, init and model files PROJ opens by
-// name, which the guard judges.
+// Reads the reference files a text names, and judges the files PROJ opens by name.
+//
+// The reference file GDAL would read is read by the guard itself; the grid,
+// init and model files PROJ opens by name are judged.
 //
 // A reference file is judged on the descriptor the guard reads it from:
 // os.stat of the name first, so that a device, a FIFO or a socket is refused

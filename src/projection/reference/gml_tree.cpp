@@ -1,7 +1,7 @@
-// GML read with GDAL's own XML parser (see gml_tree.h).
-#include "projection/gml_tree.h"
+// Reads the GML of a reference file with GDAL's own XML parser.
+#include "projection/reference/gml_tree.h"
 
-#include "projection/reference_refusal.h"
+#include "projection/reference/reference_refusal.h"
 
 #include <vector>
 

@@ -1,9 +1,9 @@
-// The rules for names and places of a reference (see reference_places.h).
-#include "projection/reference_places.h"
+// Judges the values of a reference in the places where GDAL or PROJ read more than a name.
+#include "projection/reference/reference_places.h"
 
-#include "projection/ascii_text.h"
-#include "projection/reference_files.h"
-#include "projection/reference_refusal.h"
+#include "projection/reference/ascii_text.h"
+#include "projection/reference/reference_files.h"
+#include "projection/reference/reference_refusal.h"
 
 #include <algorithm>
 

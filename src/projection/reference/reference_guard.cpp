@@ -1,16 +1,15 @@
-// The reference guard's entry: a text taken as GDAL takes it, read by the
-// reader of its kind, and written for GDAL (see reference_guard.h).
-#include "projection/reference_guard.h"
+// The guard's entry: a reference text read by the reader of its kind and written for GDAL.
+#include "projection/reference/reference_guard.h"
 
-#include "projection/ascii_text.h"
-#include "projection/gml_tree.h"
-#include "projection/proj_text.h"
-#include "projection/projjson_tree.h"
-#include "projection/reference_files.h"
-#include "projection/reference_kinds.h"
-#include "projection/reference_places.h"
-#include "projection/reference_refusal.h"
-#include "projection/wkt_tree.h"
+#include "projection/reference/ascii_text.h"
+#include "projection/reference/gml_tree.h"
+#include "projection/reference/proj_text.h"
+#include "projection/reference/projjson_tree.h"
+#include "projection/reference/reference_files.h"
+#include "projection/reference/reference_kinds.h"
+#include "projection/reference/reference_places.h"
+#include "projection/reference/reference_refusal.h"
+#include "projection/reference/wkt_tree.h"
 
 #include <string>
 #include <string_view>

@@ -1,5 +1,6 @@
-// GML, the XML content of a reference file, read with GDAL's own XML parser
-// before GDAL's GML reader (importFromXML) reads it.
+// Reads the GML of a reference file with GDAL's own XML parser.
+//
+// The XML is read before GDAL's GML reader (importFromXML) reads it.
 //
 // That reader writes the authority names of the GML's identifiers into a
 // WKT tree of its own between quotes it does not escape, and PROJ reads the

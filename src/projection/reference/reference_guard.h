@@ -1,5 +1,4 @@
-// What GDAL is handed for a reference text given to ProjectionHelper: only
-// what the guard has read itself, in the form the guard writes.
+// The reference guard: GDAL is handed only what the guard has read, in the form it writes.
 //
 // The text is taken as GDAL's user-input reader would take it
 // (reference_kinds.h).  A text GDAL and PROJ read from their databases alone

@@ -1,5 +1,6 @@
-// Tests on UTF-8 bytes in the ways GDAL and PROJ test their texts: ASCII
-// letters in either case (their STARTS_WITH_CI, EQUAL, ci_equal and
+// Compares UTF-8 bytes as GDAL and PROJ compare their texts.
+//
+// ASCII letters in either case (their STARTS_WITH_CI, EQUAL, ci_equal and
 // ci_find), other bytes as they are.
 #pragma once
 

@@ -1,10 +1,12 @@
-// PROJ text as PROJ 9.1 reads it (see proj_text.h).  The steps below follow
+// Reads PROJ text as PROJ reads it, and writes its plain form.
+//
+// See proj_text.h.  The steps below follow
 // pj_chomp, pj_shrink, pj_trim_argc and unquote_string of PROJ's
 // src/internal.cpp and the "+title=" rule of PROJStringSyntaxParser in
 // src/iso19111/io.cpp, in their order.
-#include "projection/proj_text.h"
+#include "projection/reference/proj_text.h"
 
-#include "projection/ascii_text.h"
+#include "projection/reference/ascii_text.h"
 
 #include <cctype>
 

@@ -1,8 +1,7 @@
-// PROJJSON read and written with the interpreter's json (see
-// projjson_tree.h).
-#include "projection/projjson_tree.h"
+// Reads PROJJSON with the interpreter's json and writes it again.
+#include "projection/reference/projjson_tree.h"
 
-#include "projection/reference_refusal.h"
+#include "projection/reference/reference_refusal.h"
 
 #include <string>
 #include <string_view>
