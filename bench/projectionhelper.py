@@ -2,7 +2,8 @@
 
 project() of one 10,000-vertex polygon against GDAL's own batch call
 (CoordinateTransformation.TransformPoints) on the same vertices, both with the
-same transformation.  project() transforms one vertex per TransformPoint call
+same transformation; then of vertices of three and four values, a line of
+100,000 vertices and 25,000 small rings.  project() transforms one vertex per TransformPoint call
 and re-reads the instance's scales and transformation for each vertex, so the
 ratio shows what that walk costs over a single batch call (peer/ours below 1).
 
@@ -63,6 +64,27 @@ def ring(n):
     pts = [[99.0 + 2.0 * math.cos(2 * math.pi * i / (n - 1)),
             36.0 + 1.5 * math.sin(2 * math.pi * i / (n - 1))] for i in range(n - 1)]
     return pts + [list(pts[0])]
+
+
+def vertex_families():
+    """(label, geometry, the same vertices for TransformPoints): vertices of
+    two, three and four values (x, y, z, time), a long line, and many small
+    rings."""
+    line = [[99.0 + 1.5 * math.sin(k / 997.0), 30.0 + k * 1e-4] for k in range(100_000)]
+    rings = [[[[98.0 + (k % 300) * 0.01 + dx, 30.0 + (k // 300) * 0.01 + dy]
+               for dx, dy in ((0, 0), (0.005, 0), (0.005, 0.005), (0, 0))]] for k in range(25_000)]
+    families = [
+        ("project, 10,000 vertices of x, y, z", {"type": "Polygon", "coordinates": [[p + [12.5] for p in ring(VERTICES)]]}),
+        ("project, 10,000 vertices of x, y, z, t", {"type": "Polygon", "coordinates": [[p + [12.5, 2020.0] for p in ring(VERTICES)]]}),
+        ("project, line of 100,000 vertices", {"type": "LineString", "coordinates": line}),
+        ("project, 25,000 rings of 4 vertices", {"type": "MultiPolygon", "coordinates": rings}),
+    ]
+    for name, geometry in families:
+        coords = geometry["coordinates"]
+        flat = (coords if geometry["type"] == "LineString" else
+                [p for r in coords for p in r] if geometry["type"] == "Polygon" else
+                [p for poly in coords for r in poly for p in r])
+        yield name, geometry, [tuple(p) for p in flat]
 
 
 def gdal_instance(text):
@@ -214,6 +236,11 @@ def main():
     print(f"ProjectionHelper.project, {VERTICES}-vertex polygon (EPSG:4326 -> Gauss-Kruger 99 E)")
     compare(f"project, {VERTICES:,} vertices", lambda: helper.project(polygon),
             lambda: FLOOR(polygon), [("TransformPoints", lambda: transformer.TransformPoints(batch))])
+
+    print("ProjectionHelper.project, vertex families (EPSG:4326 -> Gauss-Kruger 99 E)")
+    for name, geometry, batch in vertex_families():
+        compare(name, lambda: helper.project(geometry), lambda: FLOOR(geometry),
+                [("TransformPoints", lambda: transformer.TransformPoints(batch))])
 
     home = tempfile.TemporaryDirectory(prefix="bench-references-")
     print("ProjectionHelper(text, 3857), everyday references")

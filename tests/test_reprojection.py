@@ -5,6 +5,7 @@ vertex walk of project() with its scales and messages."""
 import copy
 import gzip
 import json
+import math
 import os
 import re
 import socket
@@ -279,6 +280,79 @@ def test_point_that_cannot_be_transformed():
         ProjectionHelper(4326, GK99).project({"type": "Point", "coordinates": [100.0, 95.0]})
     with pytest.raises(TypeError):                 # not a number: the bindings refuse it
         ProjectionHelper(4326, GK99).project({"type": "Point", "coordinates": ["100", 36]})
+
+
+KUALA_LUMPUR = [101.68869929106194, 3.1397969439352504]       # far outside UTM zone 33
+
+
+def test_a_failing_vertex_raises_every_time_from_every_helper():
+    # GDAL raises for the first 19 failures of a transformation, then returns
+    # infinities silently, and hands a new transformation of the same pair
+    # the spent count.
+    want = list(osr.CoordinateTransformation(reference(4326), reference(32633)).TransformPoint(15.0, 50.0))
+    point = {"type": "Point", "coordinates": KUALA_LUMPUR}
+    helper = ProjectionHelper(4326, 32633)
+    for _ in range(25):
+        with pytest.raises(RuntimeError, match="Point outside of projection domain|further errors"):
+            helper.project(point)
+    for geometry in (point,
+                     {"type": "MultiPoint", "coordinates": [[15.0, 50.0], KUALA_LUMPUR]},
+                     {"type": "Polygon", "coordinates": [[[15.0, 50.0], [15.5, 50.0], KUALA_LUMPUR]]}):
+        with pytest.raises(RuntimeError, match="^Point outside of projection domain$"):
+            ProjectionHelper(4326, 32633).project(geometry)
+    # a vertex that transforms keeps GDAL's result to the last bit
+    assert helper.project({"type": "Point", "coordinates": [15.0, 50.0]})["coordinates"] == want[:2]
+
+
+@pytest.mark.parametrize("vertex, words", [
+    ([math.nan, 3.0], "Point outside of projection domain"),
+    ([math.inf, 3.0], "Point outside of projection domain"),
+    ([15.0, math.nan], "Invalid coordinate"),
+    ([15.0, -math.inf], "Invalid coordinate"),
+    ([15.0, 50.0, math.inf], "Point outside of projection domain"),
+])
+def test_vertices_gdal_cannot_transform_raise_after_its_errors_are_spent(vertex, words):
+    helper = ProjectionHelper(4326, 32633)
+    for _ in range(25):
+        with pytest.raises(RuntimeError):
+            helper.project({"type": "Point", "coordinates": KUALA_LUMPUR})
+    with pytest.raises(RuntimeError, match=f"^{words}$"):
+        helper.project({"type": "Point", "coordinates": vertex})
+
+
+@pytest.mark.parametrize("vertex", [[133.375, -34.51], [133.375, -34.51, 0.0], [133.375, -34.51, 0.0, 2020.5]])
+def test_a_time_is_given_only_by_a_vertex_of_four_values(vertex):
+    # ATRF2014 is time-dependent: a time of 0 would be the year 0, 131.8 m away.
+    ct = osr.CoordinateTransformation(reference("EPSG:9309"), reference(4326))
+    got = ProjectionHelper("EPSG:9309", 4326).project({"type": "Point", "coordinates": vertex})
+    assert got["coordinates"] == list(ct.TransformPoint(*vertex))[:len(vertex)]
+    if len(vertex) < 4:
+        assert got["coordinates"][:2] == [133.375, -34.51]
+
+
+@pytest.mark.parametrize("source, target", [
+    (4326, GK99), (GK99, 4326), (4326, 3857), (4326, 32650), (4490, 4326), (TMERC99, 4326),
+    (4326, ProjectionHelper.definition("Albers")), (4326, ProjectionHelper.definition("Lambert")),
+    ("+proj=longlat +datum=WGS84 +vunits=m +no_defs", "+proj=merc +datum=WGS84 +vunits=ft +no_defs"),
+    ("EPSG:4979", "EPSG:4326"),
+])
+def test_without_a_time_dependent_step_results_are_as_with_time_zero(source, target):
+    # what project() handed GDAL before: the vertex padded to x, y, z, t = 0
+    ct = osr.CoordinateTransformation(reference(source), reference(target))
+    helper = ProjectionHelper(source, target)
+    for lon in (96.0, 99.0, 101.5, 119.9):
+        for lat in (-30.0, 0.0, 21.25, 44.4074):
+            a, b = (lon, lat) if source in (4326, 4490, "EPSG:4979") or "longlat" in str(source) \
+                else tuple(ct_back(source, lon, lat))
+            for vertex in ([a, b], [a, b, 12.5]):
+                old = list(ct.TransformPoint(a, b, vertex[2] if len(vertex) > 2 else 0, 0))
+                got = helper.project({"type": "Point", "coordinates": vertex})["coordinates"]
+                assert got == old[:len(vertex)]
+
+
+def ct_back(projected, lon, lat):
+    """Projected coordinates of a geographic point, to feed a projected source."""
+    return osr.CoordinateTransformation(reference(4326), reference(projected)).TransformPoint(lon, lat)[:2]
 
 
 def test_members_go_through_project_of_the_instance():

@@ -27,7 +27,10 @@ bool is_same(PyObject* srs, PyObject* other);
 // osr.CoordinateTransformation(source, target).
 Ref transformation(PyObject* osr, PyObject* source, PyObject* target);
 
-// transformer.TransformPoint of the `n` values (2 to 4: x, y, then z and t).
+// transformer.TransformPoint of the `n` values (2 to 4: x, y, then z and t;
+// without t, GDAL takes the point without a time).  A vertex GDAL could not
+// transform raises RuntimeError every time, with GDAL's words where GDAL
+// gives them, never comes back as infinities.
 Ref transform_point(PyObject* transformer, PyObject* const* values, size_t n);
 
 }  // namespace orb::osr_calls

@@ -225,16 +225,20 @@ Args:
 
 Returns:
     A new geometry dict of the same type and nesting with every vertex
-    transformed (z as a height; at most four values kept) and x and y
-    divided by targetScale; the argument itself when source and target
-    are the same system.
+    transformed (z as a height; m, a fourth value, as the time, while a
+    vertex of two or three values goes without a time; at most four values
+    kept) and x and y divided by targetScale; the argument itself when
+    source and target are the same system.
 
 Raises:
     Exception: "Invalid [geometry] parameter." for a dict without a true
         type, with neither "coordinates" nor a list of "geometries", or of
         an unknown type.
     TypeError: a vertex that is not a list.
-    GDAL's exception for a point it cannot transform.)doc";
+    RuntimeError: a vertex GDAL cannot transform, every time, with GDAL's
+        own words where it gives them (it falls silent after 20 failures
+        of a transformation; the error code's words are given then).  No
+        result holds a vertex that failed.)doc";
 
 }  // namespace
 

@@ -24,10 +24,13 @@ constexpr long kDefaultEpsg = 4326;
 const Pattern kMeterUnit(R"(UNIT\[[\s]*"Meter"[\s]*,[\s]*([\S]*?)[\s]*\])",
                          Pattern::IGNORECASE | Pattern::MULTILINE);
 
-// Values of a vertex handed to GDAL: x, y, z and t (time, which carries m).
+// Values of a vertex handed to GDAL: x, y, z and t (time, which carries m,
+// given only by a vertex of four values or more).
 constexpr Py_ssize_t kTransformValues = 4;
 // Integer zeros appended to a vertex before it is cut to kTransformValues.
 constexpr Py_ssize_t kPadding = 2;
+// The index of the time among the values handed to GDAL.
+constexpr Py_ssize_t kTimePlace = 3;
 
 PyObject* source_scale_name() { return ORB_STR("_ProjectionHelper__sourceScale"); }
 PyObject* target_scale_name() { return ORB_STR("_ProjectionHelper__targetScale"); }
@@ -84,7 +87,12 @@ public:
             Ref v = Ref::borrow(PyList_GET_ITEM(xyzm, n));
             values[n] = (scale_in && n < 2) ? Ref::steal(PyNumber_Multiply(v, s)) : v;
         }
+        const Py_ssize_t own = n;
         for (Py_ssize_t k = 0; k < kPadding && n < kTransformValues; ++k) values[n++] = integer(0);
+        // The time place holds only a vertex's own fourth value.  A vertex of
+        // two or three values goes without one, as GDAL's own call for such a
+        // point does: a time of 0 would take a time-dependent datum to year 0.
+        if (own < kTransformValues && n == kTransformValues) n = kTimePlace;
 
         PyObject* args[kTransformValues];
         for (Py_ssize_t i = 0; i < n; ++i) args[i] = values[i].get();
