@@ -6,7 +6,8 @@ a PROJJSON text that GDAL reads, with a long remark; for PROJ text,
 long PROJ strings of plain tokens, lists of grids and init names with many
 ':', WKT with many PROJ4 extensions, a method PROJ has no name for with
 many tokens, and a PROJJSON list of many grids; and WKT and PROJJSON of many
-nodes, of long remarks of PROJ text, nested deep or padded with blanks.  `text(shape, size)`
+nodes, of long remarks of PROJ text, nested deep or padded with blanks, and
+WKT whose conversion holds many methods of PROJ text beside many parameters.  `text(shape, size)`
 makes one of about `size` characters; the tests, the bench and the fuzzing
 share them."""
 import json
@@ -61,6 +62,18 @@ def method_tokens(size):
     tail = ('"],PARAMETER["lon_0",0]],CS[Cartesian,2],AXIS["easting",east,ORDER[1],'
             'LENGTHUNIT["metre",1]],AXIS["northing",north,ORDER[2],LENGTHUNIT["metre",1]]]')
     return head + repeated(lambda k: f" a{k}=@b{k},c:{k}", size - len(head) - len(tail), cut=False) + tail
+
+
+def wkt_proj_methods(size):
+    # A conversion of many methods that carry PROJ text, beside as many
+    # parameters, whose names PROJ adds to that text.
+    head = ('PROJCRS["x",BASEGEOGCRS["WGS 84",DATUM["World Geodetic System 1984",ELLIPSOID['
+            '"WGS 84",6378137,298.257223563]],PRIMEM["Greenwich",0],UNIT["degree",'
+            '0.0174532925199433]],CONVERSION["unknown"')
+    tail = ('],CS[Cartesian,2],AXIS["easting",east,ORDER[1],LENGTHUNIT["metre",1]],'
+            'AXIS["northing",north,ORDER[2],LENGTHUNIT["metre",1]]]')
+    return head + repeated(lambda k: f',METHOD["PROJ tmerc"],PARAMETER["a{k}",{k}]',
+                           size - len(head) - len(tail), cut=False) + tail
 
 
 def bound_grid_list(size):
@@ -141,13 +154,14 @@ SHAPES = {
     "wkt remark tokens": wkt_remark_tokens,
     "wkt nesting": lambda n: "GEOGCRS[" + "UNIT[" * (n // 5 - 2) + "]" * (n // 5 - 2) + "]",
     "wkt blanks": lambda n: WKT2 + "," + " " * (n - len(WKT2) - 30) + 'REMARK["x"]]',
+    "wkt proj methods": wkt_proj_methods,
     "projjson usages": projjson_usages,
     "projjson remark tokens": projjson_remark_tokens,
     "projjson nesting": lambda n: '{"type": "GeographicCRS", "name": ' + "[" * (n // 2) + "]" * (n // 2) + "}",
 }
 # The shapes of WKT and PROJJSON read as a tree.
-TREE_SHAPES = ["wkt usages", "wkt remark tokens", "wkt nesting", "wkt blanks", "projjson usages",
-               "projjson remark tokens", "projjson nesting"]
+TREE_SHAPES = ["wkt usages", "wkt remark tokens", "wkt nesting", "wkt blanks", "wkt proj methods",
+               "projjson usages", "projjson remark tokens", "projjson nesting"]
 # The shapes of PROJ text.
 PROJ_SHAPES = ["proj tokens", "proj grid members", "proj init colons", "proj not plain at the end",
                "proj4 extensions", "method tokens", "bound grid list", "bound grid list, no JSON"]

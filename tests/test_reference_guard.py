@@ -13,6 +13,7 @@ import pytest
 from osgeo import osr
 
 from models.orbalt import ProjectionHelper
+import large_references
 from osr_support import reference
 from test_reprojection import (  # noqa: F401  (fixtures are used by name)
     GK99, TESTS, bound_to_grid, esri, outcome, proj_method, projjson_geographic, refused, run_each,
@@ -322,10 +323,11 @@ print(json.dumps([outcome, len(text), grown * 1024]))
 
 
 @pytest.mark.parametrize("size, most", [(1 << 20, 60 << 20), (10 << 20, 400 << 20)])
-@pytest.mark.parametrize("shape", ["wkt usages", "wkt remark tokens", "wkt nesting", "wkt blanks",
-                                   "projjson usages", "projjson remark tokens", "projjson nesting"])
+@pytest.mark.parametrize("shape", large_references.TREE_SHAPES)
 def test_trees_of_large_texts_cost_in_proportion(shape, size, most):
     # WKT beyond GDAL's own limit, as GDAL reads it once the limit is off.
+    # Before, the methods of PROJ text beside many parameters took 14 s at
+    # 1 MB (each method judged every parameter beside it).
     done = subprocess.run([sys.executable, "-c", TREE.format(tests=TESTS), shape, str(size)],
                           env=dict(os.environ, OSR_IMPORT_FROM_WKT_LIMIT="NO"), capture_output=True,
                           text=True, timeout=300)

@@ -42,6 +42,7 @@ struct Node {
     std::vector<size_t> children;
     std::string sep;    // ',' and blanks after the node, up to what comes next
     size_t at = 0;      // where the token starts
+    bool parameters_judged = false;  // the names of its PARAMETERs, for PROJ text
 };
 
 class Tree {
@@ -211,8 +212,8 @@ private:
 
     // The places of the node and of its children.
     void judge(size_t k, size_t parent, Places& places) {
-        const std::string keyword = nodes_[k].value;
         if (nodes_[k].kind != Kind::Keyword) return;
+        const std::string keyword = nodes_[k].value;
         const std::vector<size_t> children = nodes_[k].children;
         auto child = [&](size_t c) -> Node* { return c < children.size() ? &nodes_[children[c]] : nullptr; };
         auto rewritable = [&](Node* n) { return n && n->kind != Kind::Keyword; };
@@ -234,13 +235,17 @@ private:
             if (places.method_name(name)) {
                 if (rewritable(child(0))) child(0)->value = std::move(name);
                 // PROJ adds the parameters of the operation to its PROJ text.
-                if (parent != kNone)
+                // They are judged once for all the methods beside them, so
+                // that many such methods cost no more than one.
+                if (parent != kNone && !nodes_[parent].parameters_judged) {
+                    nodes_[parent].parameters_judged = true;
                     for (size_t sibling : nodes_[parent].children) {
                         const Node& s = nodes_[sibling];
                         if (s.kind == Kind::Keyword && !s.children.empty() &&
                             (equal_ci(s.value, "PARAMETER") || equal_ci(s.value, "PARAMETERFILE")))
                             places.proj_parameter(nodes_[s.children[0]].value);
                     }
+                }
             }
         } else if (equal_ci(keyword, "PARAMETERFILE") && child(1)) {
             places.grid_list(child(1)->value, "PARAMETERFILE");
