@@ -43,7 +43,8 @@ CULPRITS = [
     (wkt1_geographic(',FOO["x"]'), "FOO"),
     (wkt1_geographic(',AXIS["x",no/rth]'), "no/rth"),
     (wkt1_geographic(',AXIS["x"north]'), '"x"north'),
-    (wkt1_geographic() + " trailing", "trailing"),
+    # what follows the WKT, where it would change GDAL's reading of the WKT
+    (wkt1_geographic() + " AXIS[", " AXIS["),
     ('GEOGCS["x",DATUM["y"', '"y"'),
     ("GEOGTRAN[\"x\",METHOD[\"NTv2\"],PARAMETER[\"Dataset_a\",0]]", "GEOGTRAN"),
     # PROJJSON read with json

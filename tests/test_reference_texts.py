@@ -839,3 +839,143 @@ def test_prj_files_by_any_path(tmp_path, monkeypatch, shm):
                  "ESRI::esri.prj", "sub/link.prj", str(tmp_path / "sub" / "link.prj"),
                  os.path.join(shm, "shm.prj"), "ESRI::" + os.path.join(shm, "shm.prj")):
         assert_reads_as_gdal(text)
+
+
+# --- what GDAL and PROJ pass over ---------------------------------------------
+
+class Handed(Exception):
+    pass
+
+
+class RecordingOsr:
+    """Stands in for the module's osr: the first reader of a reference raises
+    Handed with the reader's name and the text it is given."""
+
+    def UseExceptions(self):
+        pass
+
+    def SpatialReference(self):
+        class Reference:
+            def __getattr__(self, reader):
+                def read(text):
+                    raise Handed(reader, text)
+                return read
+        return Reference()
+
+
+def handed(text, monkeypatch):
+    """The reader and the text GDAL would be handed for `text` as the source."""
+    import models.orbalt as module
+    monkeypatch.setattr(module, "osr", RecordingOsr())
+    try:
+        with pytest.raises(Handed) as info:
+            ProjectionHelper(text, 4326)
+    finally:
+        monkeypatch.undo()
+    return info.value.args
+
+
+ESRI_COMPOUND = esri(32650) + (',VERTCS["EGM96_Geoid",VDATUM["EGM96_Geoid"],'
+                               'PARAMETER["Vertical_Shift",0.0],PARAMETER["Direction",1.0],'
+                               'UNIT["Meter",1.0]]')
+# WKT of each kind, and what may follow it in a text or a .prj file: GDAL
+# hands PROJ the whole text, and PROJ reads the WKT (and ESRI's ",VERTCS")
+# and passes over the rest.
+TAILED = {"WKT 1": reference(4326).ExportToWkt(), "ESRI WKT": esri(32650), "WKT 2": UTM33,
+          "ESRI compound": ESRI_COMPOUND, "definition()": GK99}
+TAILS = {"';'": ";", "' ;\\n'": " ;\n", "','": ",", "']'": "]", "' extra'": " extra",
+         "DOS end of file": "\x1a", "CR LF and end of file": "\r\n\x1a", "unclosed quote": ' "',
+         "unknown keyword": ' ORBALT_UNKNOWN["x"]', "PROJ text of a grid URL":
+         ',EXTENSION["PROJ4","+proj=longlat +ellps=WGS84 +nadgrids={U}/tail.tif"]',
+         "second copy": None}
+
+
+def tailed(text, tail):
+    return text + ("\n" + text if tail is None else tail)
+
+
+@pytest.mark.parametrize("tail", TAILS.values(), ids=TAILS.keys())
+@pytest.mark.parametrize("text", TAILED.values(), ids=TAILED.keys())
+def test_what_follows_the_wkt_reads_as_gdal_reads_it(offline, text, tail):
+    url, seen = offline
+    assert_reads_as_gdal(tailed(text, tail).replace("{U}", url))
+    assert seen == []
+
+
+def test_nothing_after_the_wkt_reaches_gdal(monkeypatch):
+    # GDAL is handed the WKT alone, as it is handed the WKT without a tail,
+    # in the text and in a file's content.
+    for text in TAILED.values():
+        alone = handed(text, monkeypatch)
+        assert alone[0] == "SetFromUserInput"
+        for tail in TAILS.values():
+            assert handed(tailed(text, tail), monkeypatch) == alone
+
+
+@pytest.mark.parametrize("tail", [";\n", "\x1a", "\r\n\x1a", None],
+                         ids=["';' and a line feed", "DOS end of file", "CR LF and end of file",
+                              "second copy"])
+@pytest.mark.parametrize("content", PRJ_FILES.values(), ids=PRJ_FILES.keys())
+def test_prj_files_with_a_tail_read_as_gdal_reads_them(tmp_path, content, tail):
+    path = write(tmp_path / "data.prj", tailed(content, tail))
+    assert_reads_as_gdal(path)
+
+
+def test_a_tail_naming_a_fifo_or_a_host_is_never_acted_on(watched_fifos, listener, tmp_path):
+    # Each in a new interpreter, as the source and the target: read as GDAL
+    # reads it, nothing opened or fetched; GDAL's own calls pass over the
+    # same tails.
+    p, opened = watched_fifos
+    url, env, seen = listener
+    tails = [f',EXTENSION["PROJ4","{GRID}{p}/pipe"]', f' EXTENSION["PROJ4_GRIDS","{p}/pipe"]',
+             f',GEOGCS["x",DATUM["y",SPHEROID["z",1,0],EXTENSION["PROJ4_GRIDS","{url}/g.tif"]]]',
+             f'\n{remark(f"PROJ CRS string: proj=longlat ellps=WGS84 nadgrids={url}/r.tif")}']
+    texts = [TAILED["WKT 1"] + tail for tail in tails]
+    texts += [write(tmp_path / f"t{k}.prj", text) for k, text in enumerate(texts)]
+    for role in ("source", "target"):
+        lines = run_each(env, OUTCOME.format(args=ROLES[role][0]), texts, timeout=60, cwd=p)
+        assert [json.loads(line)[0] for line in lines] == ["read"] * len(texts), lines
+    run_each(env, GDAL_CALLS.format(other=4979), texts, timeout=60, cwd=p)
+    assert opened == [] and seen == []
+
+
+KROVAK = ('PROJCS["S-JTSK / Krovak",GEOGCS["S-JTSK",DATUM["System_of_the_Unified_Trigonometrical_'
+          'Cadastral_Network",SPHEROID["Bessel 1841",6377397.155,299.1528128]],PRIMEM["Greenwich",0],'
+          'UNIT["degree",0.0174532925199433]],PROJECTION["Krovak"],PARAMETER["latitude_of_center",'
+          '49.5],PARAMETER["longitude_of_center",24.8333333333333],PARAMETER["azimuth",'
+          '30.2881397527778],PARAMETER["pseudo_standard_parallel_1",78.5],PARAMETER["scale_factor",'
+          '0.9999],PARAMETER["false_easting",0],PARAMETER["false_northing",0],UNIT["metre",1]]')
+
+
+@pytest.mark.parametrize("text, tail", [
+    # WKT 1 without AXIS or AUTHORITY PROJ reads as ESRI's; with them
+    # anywhere in the text, as GDAL's
+    (KROVAK, " AXIS["), (KROVAK, ' AUTHORITY["EPSG","5513"]'),
+    # "X_Scale" makes PROJ read ESRI's names strictly
+    (esri(32650), ' PARAMETER["X_Scale",1]'),
+    # "CENTER_LONG" makes GDAL read the text again with a reader of its own
+    (TAILED["WKT 1"], ' EXTENSION["CENTER_LONG","0"]'),
+])
+@pytest.mark.parametrize("name", ["sourceProjection", "targetProjection"])
+def test_a_tail_that_changes_the_reading_of_the_wkt_is_refused(tmp_path, text, tail, name):
+    for given in (text + tail, write(tmp_path / "t.prj", text + tail)):
+        message = refusal(given, name)
+        assert not_refused(json.dumps(["refused", message]), name, (tail,)) is None
+
+
+def test_the_wkt_reads_otherwise_with_such_a_tail():
+    # Why such a tail cannot be left out: GDAL's points differ with it.
+    xy = (-700000.0, -1100000.0)
+    assert gdal_point(KROVAK, 4326, xy) != gdal_point(KROVAK + " AXIS[", 4326, xy)
+
+
+def test_a_prj_whose_tail_holds_proj_text_is_refused(tmp_path):
+    # GDAL hands a file holding "+proj" whole to PROJ's reader of any text,
+    # which reads it without PROJ's database for that word: a text that
+    # cannot be written without it is refused.
+    path = write(tmp_path / "t.prj", TAILED["WKT 1"] + "\n+proj=longlat +datum=WGS84\n")
+    assert refused_message(refusal(path))
+
+
+def refused_message(message):
+    return message.startswith("Invalid [sourceProjection] parameter. ") and len(message) < MESSAGE_MAX

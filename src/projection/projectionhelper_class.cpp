@@ -118,10 +118,15 @@ names:
 - WKT (1 as GDAL and ESRI write it, 2 of 2015 and 2019) is read as a tree
   of keywords and values, as PROJ reads it: every keyword must be one PROJ
   reads (or ESRI's GEOGTRAN, or ANCHOREPOCH, AXISMINVALUE, AXISMAXVALUE and
-  RANGEMEANING, which later PROJ writes and this one passes over), every
-  value a quoted text or a word of ASCII letters, digits and "_.+-:", and
-  nothing may follow the root but what PROJ reads there (ESRI's
-  ",VERTCS[...]").  GDAL gets the text written from the tree.  WKT that
+  RANGEMEANING, which later PROJ writes and this one passes over), and
+  every value a quoted text or a word of ASCII letters, digits and
+  "_.+-:".  GDAL gets the text written from the tree.  Of what follows the
+  root PROJ reads only ESRI's ",VERTCS[...]" and passes over the rest (a
+  ';', a ',', a DOS end-of-file byte, a second copy of the text on the next
+  line, as .prj files hold them): that is left out, neither read nor handed
+  on, unless it holds what GDAL and PROJ look for in the whole text to
+  choose how to read the WKT (AXIS[, AUTHORITY[ or "X_Scale", which tell
+  ESRI's WKT from GDAL's, or CENTER_LONG), which is refused.  WKT that
   holds CENTER_LONG GDAL reads a second time with a WKT reader of its own
   (which knows no printed quotes and drops every '"') before PROJ reads
   what that reader writes: that text is read and judged the same way.

@@ -147,9 +147,14 @@ private:
     // alike: the WKT's dialect, or the PROJ string's tokens.
     std::string reader_text(Reader reader, std::string_view read) {
         if (reader == Reader::Wkt) {
-            std::string written = wkt_tree::rewrite(read, places_);
-            if (!(reference_kinds::wkt_signature(written) == reference_kinds::wkt_signature(read)))
-                refuse(why::kChangedReading, read);
+            size_t end = 0;
+            std::string written = wkt_tree::rewrite(read, places_, &end);
+            // What PROJ passes over after the WKT is left out, unless GDAL or
+            // PROJ would find in it what changes their reading of the rest.
+            const reference_kinds::WktSignature signature = reference_kinds::wkt_signature(read.substr(0, end));
+            if (end < read.size() && !(signature == reference_kinds::wkt_signature(read)))
+                refuse(why::kWktTail, read.substr(end));
+            if (!(reference_kinds::wkt_signature(written) == signature)) refuse(why::kChangedReading, read);
             read_again(written);
             return written;
         }

@@ -67,7 +67,9 @@ inline constexpr const char* kWktKeyword = "%s is not a WKT keyword that GDAL or
 inline constexpr const char* kWktValue =
     "The WKT value %s is neither a quoted text nor a number or word.";
 inline constexpr const char* kWktDeep = "The WKT nests deeper than PROJ reads, at %s.";
-inline constexpr const char* kWktAfter = "Text follows the WKT: %s.";
+inline constexpr const char* kWktTail =
+    "The text after the WKT, %s, which PROJ passes over, would change how GDAL and PROJ read "
+    "the WKT before it, so it is not read.";
 // The prefix of a refusal of what GDAL's own node reader makes of WKT that
 // holds CENTER_LONG (left out of the longest sentences), and the sentence
 // for a text that reader changes.

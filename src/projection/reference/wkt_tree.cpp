@@ -49,31 +49,38 @@ class Tree {
 public:
     explicit Tree(std::string_view text) : t_(text) {}
 
-    std::string rewrite(Places& places) {
+    std::string rewrite(Places& places, size_t& read) {
         size_t i = 0;
         const bool pre = skip(i);
         const size_t root = parse(i, 0, true);
-        const bool after = skip(i);
+        read = i;
+        // Of what follows the root PROJ reads only ",VERTCS[...]" after
+        // GEOGCS or PROJCS and ",PRIMEM[...]" after a datum; it passes over
+        // anything else (a ';', a DOS end-of-file byte, a second copy of the
+        // text in a .prj), which is left out of the text written.
+        size_t j = i;
+        const bool after = skip(j);
         size_t second = kNone;
         bool before_second = false;
-        if (i < t_.size()) {
-            size_t j = i + 1;
-            before_second = skip(j);
-            const std::string& k = nodes_[root].value;
-            const bool compound = t_[i] == ',' && (equal_ci(k, "GEOGCS") || equal_ci(k, "PROJCS")) &&
-                                  starts_ci(t_.substr(j), "VERTCS");
-            const bool meridian = t_[i] == ',' &&
-                                  (equal_ci(k, "DATUM") || equal_ci(k, "GEODETICDATUM") || equal_ci(k, "TRF")) &&
-                                  starts_ci(t_.substr(j), "PRIMEM");
-            if (!compound && !meridian) refuse(why::kWktAfter, t_.substr(i));
-            second = parse(j, 0, true);
-            skip(j);
-            if (j < t_.size()) refuse(why::kWktAfter, t_.substr(j));
+        if (j < t_.size() && t_[j] == ',') {
+            size_t k = j + 1;
+            before_second = skip(k);
+            const std::string& keyword = nodes_[root].value;
+            const std::string_view next = t_.substr(k);
+            const bool compound = (equal_ci(keyword, "GEOGCS") || equal_ci(keyword, "PROJCS")) &&
+                                  starts_ci(next, "VERTCS");
+            const bool meridian = (equal_ci(keyword, "DATUM") || equal_ci(keyword, "GEODETICDATUM") ||
+                                   equal_ci(keyword, "TRF")) &&
+                                  starts_ci(next, "PRIMEM");
+            if (compound || meridian) {
+                second = parse(k, 0, true);
+                read = k;
+            }
         }
         judge(root, kNone, places);
         if (second != kNone) judge(second, kNone, places);
         std::string out;
-        out.reserve(t_.size());
+        out.reserve(read);
         if (pre) out += ' ';
         write(root, out);
         if (second != kNone) {
@@ -383,7 +390,12 @@ private:
 
 }  // namespace
 
-std::string rewrite(std::string_view text, Places& places) { return Tree(text).rewrite(places); }
+std::string rewrite(std::string_view text, Places& places, size_t* read) {
+    size_t end = 0;
+    std::string written = Tree(text).rewrite(places, end);
+    if (read) *read = end;
+    return written;
+}
 
 std::string gdal_nodes(std::string_view wkt) { return GdalNodes(wkt).text(); }
 
