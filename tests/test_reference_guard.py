@@ -47,11 +47,12 @@ CULPRITS = [
     (wkt1_geographic() + " AXIS[", " AXIS["),
     ('GEOGCS["x",DATUM["y"', '"y"'),
     ("GEOGTRAN[\"x\",METHOD[\"NTv2\"],PARAMETER[\"Dataset_a\",0]]", "GEOGTRAN"),
-    # PROJJSON read with json
-    (projjson_geographic(foo=1), "foo"),
-    (projjson_geographic(datum={"type": "GeodeticReferenceFrame", "name": "x", "Ellipsoid": {}}),
-     "Ellipsoid"),
+    # PROJJSON read with json, and values of keys PROJ passes over that its
+    # JSON reader refuses
     (bound_to_grid("\ud800", escaped=False).replace("\\ud800", "\\udc00"), "\\udc00"),
+    (projjson_geographic(title=float("nan")), "nan"),
+    (projjson_geographic(title={"x": [1e400]}), "inf"),
+    (projjson_geographic(title="\udc00"), "\\udc00"),
     # PROJ text
     (f"{GRID}a,", "a,"), (f"{GRID}a'b", "a'b"), (f"{GRID}ftp://x/y", "ftp://x/y"),
     (f"{GRID}@null,https://x/y.tif", "https://x/y.tif"), ("+init=http://h/e:4326", "http://h/e"),

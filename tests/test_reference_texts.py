@@ -585,11 +585,9 @@ def test_files_naming_files_end(watched_fifos):
 # --- refusals name what they refuse --------------------------------------------
 
 @pytest.mark.parametrize("text, culprits", [
-    # keywords and keys that no reader of this module knows
+    # keywords that no reader of this module knows
     (wkt1_geographic(',ORBALT_UNKNOWN["x"]'), ("ORBALT_UNKNOWN",)),
     (wkt2_geographic(',ORBALT_UNKNOWN["x",1]'), ("ORBALT_UNKNOWN",)),
-    (projjson_geographic(orbalt_unknown="x"), ("orbalt_unknown",)),
-    (projjson_geographic(datum_ensemble_x={"name": "x"}), ("datum_ensemble_x",)),
     # file names that are not plain names, naming no file
     (parameter_file('"a b.tif"'), ("a b.tif",)),
     (bound_to_grid("x=y.tif", escaped=False), ("x=y.tif",)),
@@ -979,3 +977,72 @@ def test_a_prj_whose_tail_holds_proj_text_is_refused(tmp_path):
 
 def refused_message(message):
     return message.startswith("Invalid [sourceProjection] parameter. ") and len(message) < MESSAGE_MAX
+
+
+# PROJJSON keys PROJ's reader passes over, at every level, and their
+# values: ones that would be refused were they read (a name with a blank, a
+# URL, PROJ text naming a FIFO, an identifier GDAL would read).
+PASSED_OVER = {
+    "title": "x",
+    "is_deprecated": False,
+    "orbalt_note": {"value": "a b.tif", "remarks": f"PROJ CRS string: {GRID}/dev/stdin",
+                    "id": {"authority": "a b", "code": "http://x/y"}, "name": "{U}/n.tif"},
+}
+
+
+def with_passed_over(value, top=True):
+    """`value` (PROJJSON read) with the keys of PASSED_OVER in each object."""
+    if isinstance(value, list):
+        return [with_passed_over(v, False) for v in value]
+    if not isinstance(value, dict):
+        return value
+    out = {k: with_passed_over(v, False) for k, v in value.items()}
+    out.update(PASSED_OVER if not top else {**PASSED_OVER, "$schema": "x"})
+    return out
+
+
+def without_passed_over(value):
+    if isinstance(value, list):
+        return [without_passed_over(v) for v in value]
+    if not isinstance(value, dict):
+        return value
+    return {k: without_passed_over(v) for k, v in value.items()
+            if k not in PASSED_OVER and k != "$schema"}
+
+
+PROJJSON_PASSED_OVER = {
+    f"{code}": json.dumps(with_passed_over(json.loads(reference(code).ExportToPROJJSON())))
+    for code in (4326, 32650, "EPSG:4326+5773", "+proj=longlat +ellps=WGS84 +nadgrids=@null +type=crs")
+}
+
+
+@pytest.mark.parametrize("text", PROJJSON_PASSED_OVER.values(), ids=PROJJSON_PASSED_OVER.keys())
+def test_projjson_keys_proj_passes_over_are_left_out(offline, monkeypatch, text):
+    url, seen = offline
+    text = text.replace("{U}", url)
+    assert_reads_as_gdal(text)
+    assert seen == []
+    reader, written = handed(text, monkeypatch)
+    assert reader == "SetFromUserInput"
+    assert json.loads(written) == without_passed_over(json.loads(text))
+
+
+@pytest.mark.parametrize("value", [float("nan"), float("inf"), 10 ** 400, "\udc00", {"\udc00": 1},
+                                   [{"x": -float("inf")}]],
+                         ids=["NaN", "Infinity", "integer beyond a double", "lone surrogate",
+                              "lone surrogate in a key", "nested"])
+def test_keys_passed_over_hold_nothing_projs_reader_refuses(value):
+    # Left out, such a value would let PROJ read a text its JSON reader
+    # refuses: the text is refused, as GDAL's reader refuses it.
+    text = projjson_geographic(title=value)
+    with pytest.raises(RuntimeError):
+        esri(text)
+    assert refused_message(refusal(text))
+
+
+def test_keys_passed_over_that_gdal_reads_are_refused():
+    # GDAL reads PROJJSON holding "datum_ensemble" anywhere through a JSON
+    # reader of its own first: a text where only a key PROJ passes over
+    # holds it would be read otherwise once that key is left out.
+    for extra in ({"datum_ensemble_x": {"name": "x"}}, {"title": "datum_ensemble"}):
+        assert refused_message(refusal(projjson_geographic(**extra)))

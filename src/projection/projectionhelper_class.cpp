@@ -132,10 +132,12 @@ names:
   what that reader writes: that text is read and judged the same way.
 - PROJJSON (a text GDAL takes for it, one that starts with '{' and names a
   CRS type, whatever its names and remarks hold; or one that GDAL hands
-  PROJ and PROJ takes for it) is read with the interpreter's json; every key
-  must be one PROJ reads or its schema names (or anchor_epoch,
-  minimum_value, maximum_value and range_meaning of later schemas), and
-  GDAL gets json.dumps of the value read.
+  PROJ and PROJ takes for it) is read with the interpreter's json, and GDAL
+  gets json.dumps of the value read.  A key PROJ's reader passes over
+  ("$schema", a title, is_deprecated, the keys of later schemas, any other)
+  is left out at every level, its value unread, once that value is one
+  PROJ's JSON reader would read too (no NaN, Infinity, number beyond a
+  double or lone surrogate, for which the text is refused).
 - A PROJ string is read with the rules of PROJ's own tokeniser (';' is a
   blank, '#' ends the text, a '+' at a token's start is dropped, '=' and ','
   take in the blanks around them, '"' quotes a value after '=' and is the

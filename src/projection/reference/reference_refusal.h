@@ -78,7 +78,9 @@ inline constexpr const char* kReadAgainOtherwise =
     "GDAL rereads WKT holding CENTER_LONG with a reader of its own, which reads %s otherwise.";
 // PROJJSON.
 inline constexpr const char* kJsonSyntax = "The PROJJSON is not valid JSON: %s.";
-inline constexpr const char* kJsonKey = "%s is not a PROJJSON key that PROJ reads.";
+inline constexpr const char* kJsonNumber =
+    "The PROJJSON number %s is not finite or too large for a double, which PROJ's JSON reader "
+    "refuses.";
 inline constexpr const char* kJsonText = "The PROJJSON string %s is not valid UTF-8 text.";
 // GML.
 inline constexpr const char* kXmlQuote =
