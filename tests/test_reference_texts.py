@@ -1046,3 +1046,19 @@ def test_keys_passed_over_that_gdal_reads_are_refused():
     # holds it would be read otherwise once that key is left out.
     for extra in ({"datum_ensemble_x": {"name": "x"}}, {"title": "datum_ensemble"}):
         assert refused_message(refusal(projjson_geographic(**extra)))
+
+
+# --- GML ------------------------------------------------------------------------
+
+def test_xml_that_is_no_utf8_is_refused_by_name(tmp_path):
+    gml = reference(4326).ExportToXML()
+    for name, content in (("name.prj", gml.replace("WGS 84", "R\xe9seau", 1).encode("latin-1")),
+                          ("element.prj", b"<\xe9/>"), ("blank.prj", b"\n <a>\xff</a>")):
+        path = tmp_path / name
+        path.write_bytes(content)
+        for role in ("sourceProjection", "targetProjection"):
+            message = refusal(str(path), role)
+            assert not_refused(json.dumps(["refused", message]), role, (str(path),)) is None
+            assert "not UTF-8" in message
+    # the same GML as UTF-8 reads as GDAL reads it
+    assert_reads_as_gdal(write(tmp_path / "utf8.prj", gml.replace("WGS 84", "R\xe9seau", 1)))
