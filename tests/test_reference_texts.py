@@ -1062,3 +1062,59 @@ def test_xml_that_is_no_utf8_is_refused_by_name(tmp_path):
             assert "not UTF-8" in message
     # the same GML as UTF-8 reads as GDAL reads it
     assert_reads_as_gdal(write(tmp_path / "utf8.prj", gml.replace("WGS 84", "R\xe9seau", 1)))
+
+
+HOST_PARSER = """
+    import json, sys, time
+    from osgeo import gdal
+
+
+    def holding_itself(text):
+        tree = [0, "a"]
+        tree.append(tree)
+        return tree
+
+
+    def the_same_many_times(text):
+        tree = [0, "a"]
+        tree.extend([tree] * 100000)
+        return tree
+
+
+    def shared(text):
+        tree = [0, "a"]
+        for _ in range(64):
+            tree = [0, "a", tree, tree]
+        return tree
+
+
+    def deep(text):
+        tree = [0, "a"]
+        for _ in range(200000):
+            tree = [0, "a", tree]
+        return tree
+
+
+    gdal.ParseXMLString = {parser}
+    start = time.monotonic()
+    try:
+        ProjectionHelper{args}
+        outcome = ["read", ""]
+    except Exception as e:
+        outcome = ["refused" if type(e) is Exception else type(e).__name__, str(e)]
+    print(json.dumps(outcome + [time.monotonic() - start]), flush=True)
+"""
+
+
+@pytest.mark.parametrize("parser", ["holding_itself", "the_same_many_times", "shared", "deep"])
+def test_a_hosts_xml_parser_that_returns_a_cycle_ends_at_once(tmp_path, parser):
+    # Each in a new interpreter with a timeout, as the source and the target:
+    # a tree of more nodes than the GML has characters is refused at once.
+    path = write(tmp_path / "g.xml", reference(4326).ExportToXML())
+    for args, name in (ROLES["source"], ROLES["target"]):
+        line, = run_each(dict(os.environ), HOST_PARSER.format(parser=parser, args=args), [path],
+                         timeout=60)
+        kind, message, seconds = json.loads(line)
+        assert not_refused(json.dumps([kind, message]), name, ("ParseXMLString",)) is None or \
+            (kind == "refused" and "gdal.ParseXMLString" in message), message
+        assert seconds < 2

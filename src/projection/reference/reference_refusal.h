@@ -86,6 +86,10 @@ inline constexpr const char* kJsonText = "The PROJJSON string %s is not valid UT
 inline constexpr const char* kXmlNotUtf8 =
     "%s (%p) holds XML whose bytes are not UTF-8 text; GML is read only as UTF-8, the one "
     "form in which GDAL's bindings hand GDAL's XML reader the bytes unchanged.";
+inline constexpr const char* kXmlTree =
+    "The XML parser (gdal.ParseXMLString) returned a tree of more nodes than GML of %p "
+    "characters can make: one that holds itself, or the same part over and over, which is not "
+    "walked.";
 inline constexpr const char* kXmlQuote =
     "The GML value %s holds a '\"', which GDAL writes unescaped into the WKT it makes of GML.";
 // PROJ text.
