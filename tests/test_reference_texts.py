@@ -861,15 +861,13 @@ class RecordingOsr:
         return Reference()
 
 
-def handed(text, monkeypatch):
+def handed(text):
     """The reader and the text GDAL would be handed for `text` as the source."""
     import models.orbalt as module
-    monkeypatch.setattr(module, "osr", RecordingOsr())
-    try:
+    with pytest.MonkeyPatch.context() as patch:
+        patch.setattr(module, "osr", RecordingOsr())
         with pytest.raises(Handed) as info:
             ProjectionHelper(text, 4326)
-    finally:
-        monkeypatch.undo()
     return info.value.args
 
 
@@ -900,14 +898,14 @@ def test_what_follows_the_wkt_reads_as_gdal_reads_it(offline, text, tail):
     assert seen == []
 
 
-def test_nothing_after_the_wkt_reaches_gdal(monkeypatch):
+def test_nothing_after_the_wkt_reaches_gdal():
     # GDAL is handed the WKT alone, as it is handed the WKT without a tail,
     # in the text and in a file's content.
     for text in TAILED.values():
-        alone = handed(text, monkeypatch)
+        alone = handed(text)
         assert alone[0] == "SetFromUserInput"
         for tail in TAILS.values():
-            assert handed(tailed(text, tail), monkeypatch) == alone
+            assert handed(tailed(text, tail)) == alone
 
 
 @pytest.mark.parametrize("tail", [";\n", "\x1a", "\r\n\x1a", None],
@@ -1017,12 +1015,12 @@ PROJJSON_PASSED_OVER = {
 
 
 @pytest.mark.parametrize("text", PROJJSON_PASSED_OVER.values(), ids=PROJJSON_PASSED_OVER.keys())
-def test_projjson_keys_proj_passes_over_are_left_out(offline, monkeypatch, text):
+def test_projjson_keys_proj_passes_over_are_left_out(offline, text):
     url, seen = offline
     text = text.replace("{U}", url)
     assert_reads_as_gdal(text)
     assert seen == []
-    reader, written = handed(text, monkeypatch)
+    reader, written = handed(text)
     assert reader == "SetFromUserInput"
     assert json.loads(written) == without_passed_over(json.loads(text))
 
@@ -1115,6 +1113,42 @@ def test_a_hosts_xml_parser_that_returns_a_cycle_ends_at_once(tmp_path, parser):
         line, = run_each(dict(os.environ), HOST_PARSER.format(parser=parser, args=args), [path],
                          timeout=60)
         kind, message, seconds = json.loads(line)
-        assert not_refused(json.dumps([kind, message]), name, ("ParseXMLString",)) is None or \
-            (kind == "refused" and "gdal.ParseXMLString" in message), message
+        assert not_refused(json.dumps([kind, message]), name, ("ParseXMLString",)) is None, message
         assert seconds < 2
+
+
+HOST_JSON = """
+    import json, time
+    import models.orbalt as module
+
+
+    class Json:
+        dumps = staticmethod(json.dumps)
+
+        @staticmethod
+        def loads(text):
+            value = json.loads(text)
+            value[{key!r}] = value
+            return value
+
+
+    module.json = Json()
+    start = time.monotonic()
+    try:
+        ProjectionHelper{args}
+        outcome = "read"
+    except Exception as e:
+        outcome = type(e).__name__
+    print(json.dumps([outcome, time.monotonic() - start]), flush=True)
+"""
+
+
+@pytest.mark.parametrize("key", ["title", "datum"], ids=["key PROJ passes over", "key PROJ reads"])
+def test_a_hosts_json_that_returns_a_cycle_ends_at_once(key):
+    # Left out or read, a value that holds itself raises RecursionError at
+    # once, in a new interpreter with a timeout, as the source and the target.
+    for args, _ in (ROLES["source"], ROLES["target"]):
+        line, = run_each(dict(os.environ), HOST_JSON.format(key=key, args=args),
+                         [projjson_geographic()], timeout=60)
+        kind, seconds = json.loads(line)
+        assert kind == "RecursionError" and seconds < 2, line
