@@ -6,8 +6,10 @@ a PROJJSON text that GDAL reads, with a long remark; for PROJ text,
 long PROJ strings of plain tokens, lists of grids and init names with many
 ':', WKT with many PROJ4 extensions, a method PROJ has no name for with
 many tokens, and a PROJJSON list of many grids; and WKT and PROJJSON of many
-nodes, of long remarks of PROJ text, nested deep or padded with blanks, and
-WKT whose conversion holds many methods of PROJ text beside many parameters.  `text(shape, size)`
+nodes, of long remarks of PROJ text, nested deep or padded with blanks, WKT
+whose conversion holds many methods of PROJ text beside many parameters,
+WKT followed by many copies of itself, and PROJJSON of many keys PROJ
+passes over.  `text(shape, size)`
 makes one of about `size` characters; the tests, the bench and the fuzzing
 share them."""
 import json
@@ -118,6 +120,24 @@ def projjson_usages(size):
     return json.dumps(value)
 
 
+def wkt_tail(size):
+    # WKT followed by what PROJ passes over: copies of itself, each after a ';'.
+    return WKT2 + "]" + repeated(lambda k: ";\n" + WKT2 + "]", size - len(WKT2) - 1, cut=False)
+
+
+def projjson_passed_over(size):
+    # PROJJSON whose usages hold keys PROJ passes over, with values of
+    # their own.
+    import osgeo.osr as osr
+    srs = osr.SpatialReference()
+    srs.ImportFromEPSG(4326)
+    value = json.loads(srs.ExportToPROJJSON())
+    note = {"title": "t", "is_deprecated": False, "note": {"value": "a b", "list": [1.5, "x"]}}
+    count = max(1, size // len(json.dumps(note)))
+    value["usages"] = [dict(note, scope=f"s{k}", area="a") for k in range(count)]
+    return json.dumps(value)
+
+
 def projjson_remark_tokens(size):
     value = json.loads(projjson_remark(0))
     value["remarks"] = "PROJ CRS string: +proj=utm +zone=50 +ellps=WGS84" + repeated(
@@ -155,13 +175,16 @@ SHAPES = {
     "wkt nesting": lambda n: "GEOGCRS[" + "UNIT[" * (n // 5 - 2) + "]" * (n // 5 - 2) + "]",
     "wkt blanks": lambda n: WKT2 + "," + " " * (n - len(WKT2) - 30) + 'REMARK["x"]]',
     "wkt proj methods": wkt_proj_methods,
+    "wkt tail": wkt_tail,
     "projjson usages": projjson_usages,
     "projjson remark tokens": projjson_remark_tokens,
+    "projjson passed over": projjson_passed_over,
     "projjson nesting": lambda n: '{"type": "GeographicCRS", "name": ' + "[" * (n // 2) + "]" * (n // 2) + "}",
 }
 # The shapes of WKT and PROJJSON read as a tree.
 TREE_SHAPES = ["wkt usages", "wkt remark tokens", "wkt nesting", "wkt blanks", "wkt proj methods",
-               "projjson usages", "projjson remark tokens", "projjson nesting"]
+               "wkt tail", "projjson usages", "projjson remark tokens", "projjson passed over",
+               "projjson nesting"]
 # The shapes of PROJ text.
 PROJ_SHAPES = ["proj tokens", "proj grid members", "proj init colons", "proj not plain at the end",
                "proj4 extensions", "method tokens", "bound grid list", "bound grid list, no JSON"]
