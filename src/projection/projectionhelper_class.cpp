@@ -135,9 +135,9 @@ names:
   PROJ and PROJ takes for it) is read with the interpreter's json, and GDAL
   gets json.dumps of the value read.  A key PROJ's reader passes over
   ("$schema", a title, is_deprecated, the keys of later schemas, any other)
-  is left out at every level, its value unread, once that value is one
-  PROJ's JSON reader would read too (no NaN, Infinity, number beyond a
-  double or lone surrogate, for which the text is refused).
+  is left out at every level, its value not judged, once that value holds
+  nothing PROJ's JSON reader refuses (NaN, Infinity, a number beyond a
+  double or a lone surrogate, for which the text is refused).
 - A PROJ string is read with the rules of PROJ's own tokeniser (';' is a
   blank, '#' ends the text, a '+' at a token's start is dropped, '=' and ','
   take in the blanks around them, '"' quotes a value after '=' and is the
