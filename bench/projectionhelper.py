@@ -31,6 +31,15 @@ WKT with many PROJ4 extensions, a method PROJ has no name for of many
 tokens, a PROJJSON list of many grids), each value of which is looked up
 as PROJ would open it.
 
+Then, with GDAL's OSR_IMPORT_FROM_WKT_LIMIT off (GDAL then reads WKT of any
+length, and so does the module), texts of 100 kB, 1 MB and 10 MB: WKT whose
+conversion holds many methods that carry PROJ text beside as many
+parameters, whose names PROJ adds to that text; WKT followed by many
+copies of itself, which PROJ passes over; and PROJJSON of many keys PROJ
+passes over.  The everyday rows include texts followed by what GDAL passes
+over (a ';', a second copy of the text) and PROJJSON holding keys PROJ
+passes over.
+
 Run: .venv/bin/python bench/projectionhelper.py   (GDAL is a dependency of
 the module, nothing further to install)."""
 
@@ -40,7 +49,7 @@ import os
 import sys
 import tempfile
 
-from osgeo import osr
+from osgeo import gdal, osr
 
 from models.orbalt import ProjectionHelper
 from timer import FLOOR, REPEAT, compare
@@ -54,6 +63,8 @@ PROJ_SIZES = ((100 << 10, "100 kB"), (1 << 20, "1 MB"), (10 << 20, "10 MB"))
 # The most GDAL reads of a file named as a reference, in bytes, and of WKT.
 GDAL_FILE_MAX = 99_999
 GDAL_WKT_MAX = 100_000
+# Shapes measured from 100 kB to 10 MB with GDAL's limit on WKT off.
+LIMIT_OFF_SHAPES = ("wkt proj methods", "wkt tail", "projjson passed over")
 # The aims: ours/GDAL on everyday texts, and the time of a 1 MB text.
 EVERYDAY_AIM = 1.5
 MEGABYTE_AIM = 1.0
@@ -210,6 +221,27 @@ def read_again(home):
             "init file of 1 MiB, one section": f"+init={section}:s"}
 
 
+def passed_over():
+    """Everyday texts with what GDAL and PROJ pass over: WKT followed by a ';'
+    or by a second copy of itself (as .prj files hold them), and PROJJSON
+    with a title and keys of later schemas at each level."""
+    srs = osr.SpatialReference()
+    srs.ImportFromEPSG(32650)
+    wkt = srs.ExportToWkt()
+
+    def noted(value):
+        if isinstance(value, list):
+            return [noted(v) for v in value]
+        if not isinstance(value, dict):
+            return value
+        return {**{k: noted(v) for k, v in value.items()}, "title": "x", "is_deprecated": False}
+
+    return {"WKT 1 (EPSG:32650) and ';'": wkt + ";",
+            "WKT 1 (EPSG:32650) twice": wkt + "\n" + wkt,
+            "PROJJSON (EPSG:32650), keys PROJ passes over": json.dumps(
+                noted(json.loads(srs.ExportToPROJJSON())))}
+
+
 def against_gdal(times, aim=None):
     """Prints ours/GDAL of a row whose first peer is GDAL's same calls."""
     line = f"      {'ours/GDAL':<28} {times[0] / times[1]:>10.2f}"
@@ -249,6 +281,12 @@ def main():
                         lambda: FLOOR(text), [("GDAL, same calls", lambda: gdal_instance(text))])
         against_gdal(times, EVERYDAY_AIM)
 
+    print("ProjectionHelper(text, 3857), everyday references and what GDAL passes over")
+    for name, text in passed_over().items():
+        times = compare(f"instance, {name}", lambda: ProjectionHelper(text, 3857),
+                        lambda: FLOOR(text), [("GDAL, same calls", lambda: gdal_instance(text))])
+        against_gdal(times, EVERYDAY_AIM)
+
     print("ProjectionHelper(text, 3857), texts of each form, 100 kB to 10 MB")
     for size, size_name in PROJ_SIZES:
         for name, text in large_forms(size, home.name).items():
@@ -269,7 +307,7 @@ def main():
 
     print(f"ProjectionHelper(text, 3857), texts of {LARGE:,} characters")
     for shape in large_references.SHAPES:
-        if shape in large_references.PROJ_SHAPES:
+        if shape in large_references.PROJ_SHAPES or shape in LIMIT_OFF_SHAPES:
             continue
         text = large_references.text(shape, LARGE)
         compare(f"instance, 1 MB {shape}", lambda: quietly(ProjectionHelper, text, 3857),
@@ -287,6 +325,23 @@ def main():
             compare(f"instance, {name} {shape}", lambda: quietly(ProjectionHelper, text, 3857),
                     lambda: FLOOR(text), [("GDAL, same calls", lambda: quietly(gdal_instance, text))],
                     repeat=3 if size > LARGE else REPEAT)
+
+    print("ProjectionHelper(text, 3857), WKT of many methods of PROJ text beside many "
+          "parameters, WKT followed by copies of itself and PROJJSON of many keys PROJ passes "
+          "over, 100 kB to 10 MB, OSR_IMPORT_FROM_WKT_LIMIT=NO")
+    limit = gdal.GetConfigOption("OSR_IMPORT_FROM_WKT_LIMIT")
+    gdal.SetConfigOption("OSR_IMPORT_FROM_WKT_LIMIT", "NO")
+    try:
+        for shape in LIMIT_OFF_SHAPES:
+            for size, name in PROJ_SIZES:
+                text = large_references.text(shape, size)
+                times = compare(f"instance, {name} {shape}",
+                                lambda: quietly(ProjectionHelper, text, 3857), lambda: FLOOR(text),
+                                [("GDAL, same calls", lambda: quietly(gdal_instance, text))],
+                                repeat=3 if size > LARGE else REPEAT)
+                against_gdal(times)
+    finally:
+        gdal.SetConfigOption("OSR_IMPORT_FROM_WKT_LIMIT", limit)
     home.cleanup()
 
 

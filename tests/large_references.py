@@ -6,7 +6,10 @@ a PROJJSON text that GDAL reads, with a long remark; for PROJ text,
 long PROJ strings of plain tokens, lists of grids and init names with many
 ':', WKT with many PROJ4 extensions, a method PROJ has no name for with
 many tokens, and a PROJJSON list of many grids; and WKT and PROJJSON of many
-nodes, of long remarks of PROJ text, nested deep or padded with blanks.  `text(shape, size)`
+nodes, of long remarks of PROJ text, nested deep or padded with blanks, WKT
+whose conversion holds many methods of PROJ text beside many parameters,
+WKT followed by many copies of itself, and PROJJSON of many keys PROJ
+passes over.  `text(shape, size)`
 makes one of about `size` characters; the tests, the bench and the fuzzing
 share them."""
 import json
@@ -63,6 +66,18 @@ def method_tokens(size):
     return head + repeated(lambda k: f" a{k}=@b{k},c:{k}", size - len(head) - len(tail), cut=False) + tail
 
 
+def wkt_proj_methods(size):
+    # A conversion of many methods that carry PROJ text, beside as many
+    # parameters, whose names PROJ adds to that text.
+    head = ('PROJCRS["x",BASEGEOGCRS["WGS 84",DATUM["World Geodetic System 1984",ELLIPSOID['
+            '"WGS 84",6378137,298.257223563]],PRIMEM["Greenwich",0],UNIT["degree",'
+            '0.0174532925199433]],CONVERSION["unknown"')
+    tail = ('],CS[Cartesian,2],AXIS["easting",east,ORDER[1],LENGTHUNIT["metre",1]],'
+            'AXIS["northing",north,ORDER[2],LENGTHUNIT["metre",1]]]')
+    return head + repeated(lambda k: f',METHOD["PROJ tmerc"],PARAMETER["a{k}",{k}]',
+                           size - len(head) - len(tail), cut=False) + tail
+
+
 def bound_grid_list(size):
     # PROJJSON of a reference bound through a list of many optional grids.
     import osgeo.osr as osr
@@ -105,6 +120,24 @@ def projjson_usages(size):
     return json.dumps(value)
 
 
+def wkt_tail(size):
+    # WKT followed by what PROJ passes over: copies of itself, each after a ';'.
+    return WKT2 + "]" + repeated(lambda k: ";\n" + WKT2 + "]", size - len(WKT2) - 1, cut=False)
+
+
+def projjson_passed_over(size):
+    # PROJJSON whose usages hold keys PROJ passes over, with values of
+    # their own.
+    import osgeo.osr as osr
+    srs = osr.SpatialReference()
+    srs.ImportFromEPSG(4326)
+    value = json.loads(srs.ExportToPROJJSON())
+    note = {"title": "t", "is_deprecated": False, "note": {"value": "a b", "list": [1.5, "x"]}}
+    count = max(1, size // len(json.dumps(note)))
+    value["usages"] = [dict(note, scope=f"s{k}", area="a") for k in range(count)]
+    return json.dumps(value)
+
+
 def projjson_remark_tokens(size):
     value = json.loads(projjson_remark(0))
     value["remarks"] = "PROJ CRS string: +proj=utm +zone=50 +ellps=WGS84" + repeated(
@@ -141,13 +174,17 @@ SHAPES = {
     "wkt remark tokens": wkt_remark_tokens,
     "wkt nesting": lambda n: "GEOGCRS[" + "UNIT[" * (n // 5 - 2) + "]" * (n // 5 - 2) + "]",
     "wkt blanks": lambda n: WKT2 + "," + " " * (n - len(WKT2) - 30) + 'REMARK["x"]]',
+    "wkt proj methods": wkt_proj_methods,
+    "wkt tail": wkt_tail,
     "projjson usages": projjson_usages,
     "projjson remark tokens": projjson_remark_tokens,
+    "projjson passed over": projjson_passed_over,
     "projjson nesting": lambda n: '{"type": "GeographicCRS", "name": ' + "[" * (n // 2) + "]" * (n // 2) + "}",
 }
 # The shapes of WKT and PROJJSON read as a tree.
-TREE_SHAPES = ["wkt usages", "wkt remark tokens", "wkt nesting", "wkt blanks", "projjson usages",
-               "projjson remark tokens", "projjson nesting"]
+TREE_SHAPES = ["wkt usages", "wkt remark tokens", "wkt nesting", "wkt blanks", "wkt proj methods",
+               "wkt tail", "projjson usages", "projjson remark tokens", "projjson passed over",
+               "projjson nesting"]
 # The shapes of PROJ text.
 PROJ_SHAPES = ["proj tokens", "proj grid members", "proj init colons", "proj not plain at the end",
                "proj4 extensions", "method tokens", "bound grid list", "bound grid list, no JSON"]

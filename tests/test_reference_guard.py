@@ -13,6 +13,7 @@ import pytest
 from osgeo import osr
 
 from models.orbalt import ProjectionHelper
+import large_references
 from osr_support import reference
 from test_reprojection import (  # noqa: F401  (fixtures are used by name)
     GK99, TESTS, bound_to_grid, esri, outcome, proj_method, projjson_geographic, refused, run_each,
@@ -42,14 +43,16 @@ CULPRITS = [
     (wkt1_geographic(',FOO["x"]'), "FOO"),
     (wkt1_geographic(',AXIS["x",no/rth]'), "no/rth"),
     (wkt1_geographic(',AXIS["x"north]'), '"x"north'),
-    (wkt1_geographic() + " trailing", "trailing"),
+    # what follows the WKT, where it would change GDAL's reading of the WKT
+    (wkt1_geographic() + " AXIS[", " AXIS["),
     ('GEOGCS["x",DATUM["y"', '"y"'),
     ("GEOGTRAN[\"x\",METHOD[\"NTv2\"],PARAMETER[\"Dataset_a\",0]]", "GEOGTRAN"),
-    # PROJJSON read with json
-    (projjson_geographic(foo=1), "foo"),
-    (projjson_geographic(datum={"type": "GeodeticReferenceFrame", "name": "x", "Ellipsoid": {}}),
-     "Ellipsoid"),
+    # PROJJSON read with json, and values of keys PROJ passes over that its
+    # JSON reader refuses
     (bound_to_grid("\ud800", escaped=False).replace("\\ud800", "\\udc00"), "\\udc00"),
+    (projjson_geographic(title=float("nan")), "nan"),
+    (projjson_geographic(title={"x": [1e400]}), "inf"),
+    (projjson_geographic(title="\udc00"), "\\udc00"),
     # PROJ text
     (f"{GRID}a,", "a,"), (f"{GRID}a'b", "a'b"), (f"{GRID}ftp://x/y", "ftp://x/y"),
     (f"{GRID}@null,https://x/y.tif", "https://x/y.tif"), ("+init=http://h/e:4326", "http://h/e"),
@@ -322,10 +325,11 @@ print(json.dumps([outcome, len(text), grown * 1024]))
 
 
 @pytest.mark.parametrize("size, most", [(1 << 20, 60 << 20), (10 << 20, 400 << 20)])
-@pytest.mark.parametrize("shape", ["wkt usages", "wkt remark tokens", "wkt nesting", "wkt blanks",
-                                   "projjson usages", "projjson remark tokens", "projjson nesting"])
+@pytest.mark.parametrize("shape", large_references.TREE_SHAPES)
 def test_trees_of_large_texts_cost_in_proportion(shape, size, most):
     # WKT beyond GDAL's own limit, as GDAL reads it once the limit is off.
+    # Before, the methods of PROJ text beside many parameters took 14 s at
+    # 1 MB (each method judged every parameter beside it).
     done = subprocess.run([sys.executable, "-c", TREE.format(tests=TESTS), shape, str(size)],
                           env=dict(os.environ, OSR_IMPORT_FROM_WKT_LIMIT="NO"), capture_output=True,
                           text=True, timeout=300)

@@ -585,11 +585,9 @@ def test_files_naming_files_end(watched_fifos):
 # --- refusals name what they refuse --------------------------------------------
 
 @pytest.mark.parametrize("text, culprits", [
-    # keywords and keys that no reader of this module knows
+    # keywords that no reader of this module knows
     (wkt1_geographic(',ORBALT_UNKNOWN["x"]'), ("ORBALT_UNKNOWN",)),
     (wkt2_geographic(',ORBALT_UNKNOWN["x",1]'), ("ORBALT_UNKNOWN",)),
-    (projjson_geographic(orbalt_unknown="x"), ("orbalt_unknown",)),
-    (projjson_geographic(datum_ensemble_x={"name": "x"}), ("datum_ensemble_x",)),
     # file names that are not plain names, naming no file
     (parameter_file('"a b.tif"'), ("a b.tif",)),
     (bound_to_grid("x=y.tif", escaped=False), ("x=y.tif",)),
@@ -839,3 +837,318 @@ def test_prj_files_by_any_path(tmp_path, monkeypatch, shm):
                  "ESRI::esri.prj", "sub/link.prj", str(tmp_path / "sub" / "link.prj"),
                  os.path.join(shm, "shm.prj"), "ESRI::" + os.path.join(shm, "shm.prj")):
         assert_reads_as_gdal(text)
+
+
+# --- what GDAL and PROJ pass over ---------------------------------------------
+
+class Handed(Exception):
+    pass
+
+
+class RecordingOsr:
+    """Stands in for the module's osr: the first reader of a reference raises
+    Handed with the reader's name and the text it is given."""
+
+    def UseExceptions(self):
+        pass
+
+    def SpatialReference(self):
+        class Reference:
+            def __getattr__(self, reader):
+                def read(text):
+                    raise Handed(reader, text)
+                return read
+        return Reference()
+
+
+def handed(text):
+    """The reader and the text GDAL would be handed for `text` as the source."""
+    import models.orbalt as module
+    with pytest.MonkeyPatch.context() as patch:
+        patch.setattr(module, "osr", RecordingOsr())
+        with pytest.raises(Handed) as info:
+            ProjectionHelper(text, 4326)
+    return info.value.args
+
+
+ESRI_COMPOUND = esri(32650) + (',VERTCS["EGM96_Geoid",VDATUM["EGM96_Geoid"],'
+                               'PARAMETER["Vertical_Shift",0.0],PARAMETER["Direction",1.0],'
+                               'UNIT["Meter",1.0]]')
+# WKT of each kind, and what may follow it in a text or a .prj file: GDAL
+# hands PROJ the whole text, and PROJ reads the WKT (and ESRI's ",VERTCS")
+# and passes over the rest.
+TAILED = {"WKT 1": reference(4326).ExportToWkt(), "ESRI WKT": esri(32650), "WKT 2": UTM33,
+          "ESRI compound": ESRI_COMPOUND, "definition()": GK99}
+TAILS = {"';'": ";", "' ;\\n'": " ;\n", "','": ",", "']'": "]", "' extra'": " extra",
+         "DOS end of file": "\x1a", "CR LF and end of file": "\r\n\x1a", "unclosed quote": ' "',
+         "unknown keyword": ' ORBALT_UNKNOWN["x"]', "PROJ text of a grid URL":
+         ',EXTENSION["PROJ4","+proj=longlat +ellps=WGS84 +nadgrids={U}/tail.tif"]',
+         "second copy": None}
+
+
+def tailed(text, tail):
+    return text + ("\n" + text if tail is None else tail)
+
+
+@pytest.mark.parametrize("tail", TAILS.values(), ids=TAILS.keys())
+@pytest.mark.parametrize("text", TAILED.values(), ids=TAILED.keys())
+def test_what_follows_the_wkt_reads_as_gdal_reads_it(offline, text, tail):
+    url, seen = offline
+    assert_reads_as_gdal(tailed(text, tail).replace("{U}", url))
+    assert seen == []
+
+
+def test_nothing_after_the_wkt_reaches_gdal():
+    # GDAL is handed the WKT alone, as it is handed the WKT without a tail,
+    # in the text and in a file's content.
+    for text in TAILED.values():
+        alone = handed(text)
+        assert alone[0] == "SetFromUserInput"
+        for tail in TAILS.values():
+            assert handed(tailed(text, tail)) == alone
+
+
+@pytest.mark.parametrize("tail", [";\n", "\x1a", "\r\n\x1a", None],
+                         ids=["';' and a line feed", "DOS end of file", "CR LF and end of file",
+                              "second copy"])
+@pytest.mark.parametrize("content", PRJ_FILES.values(), ids=PRJ_FILES.keys())
+def test_prj_files_with_a_tail_read_as_gdal_reads_them(tmp_path, content, tail):
+    path = write(tmp_path / "data.prj", tailed(content, tail))
+    assert_reads_as_gdal(path)
+
+
+def test_a_tail_naming_a_fifo_or_a_host_is_never_acted_on(watched_fifos, listener, tmp_path):
+    # Each in a new interpreter, as the source and the target: read as GDAL
+    # reads it, nothing opened or fetched; GDAL's own calls pass over the
+    # same tails.
+    p, opened = watched_fifos
+    url, env, seen = listener
+    tails = [f',EXTENSION["PROJ4","{GRID}{p}/pipe"]', f' EXTENSION["PROJ4_GRIDS","{p}/pipe"]',
+             f',GEOGCS["x",DATUM["y",SPHEROID["z",1,0],EXTENSION["PROJ4_GRIDS","{url}/g.tif"]]]',
+             f'\n{remark(f"PROJ CRS string: proj=longlat ellps=WGS84 nadgrids={url}/r.tif")}']
+    texts = [TAILED["WKT 1"] + tail for tail in tails]
+    texts += [write(tmp_path / f"t{k}.prj", text) for k, text in enumerate(texts)]
+    for role in ("source", "target"):
+        lines = run_each(env, OUTCOME.format(args=ROLES[role][0]), texts, timeout=60, cwd=p)
+        assert [json.loads(line)[0] for line in lines] == ["read"] * len(texts), lines
+    run_each(env, GDAL_CALLS.format(other=4979), texts, timeout=60, cwd=p)
+    assert opened == [] and seen == []
+
+
+KROVAK = ('PROJCS["S-JTSK / Krovak",GEOGCS["S-JTSK",DATUM["System_of_the_Unified_Trigonometrical_'
+          'Cadastral_Network",SPHEROID["Bessel 1841",6377397.155,299.1528128]],PRIMEM["Greenwich",0],'
+          'UNIT["degree",0.0174532925199433]],PROJECTION["Krovak"],PARAMETER["latitude_of_center",'
+          '49.5],PARAMETER["longitude_of_center",24.8333333333333],PARAMETER["azimuth",'
+          '30.2881397527778],PARAMETER["pseudo_standard_parallel_1",78.5],PARAMETER["scale_factor",'
+          '0.9999],PARAMETER["false_easting",0],PARAMETER["false_northing",0],UNIT["metre",1]]')
+
+
+@pytest.mark.parametrize("text, tail", [
+    # WKT 1 without AXIS or AUTHORITY PROJ reads as ESRI's; with them
+    # anywhere in the text, as GDAL's
+    (KROVAK, " AXIS["), (KROVAK, ' AUTHORITY["EPSG","5513"]'),
+    # "X_Scale" makes PROJ read ESRI's names strictly
+    (esri(32650), ' PARAMETER["X_Scale",1]'),
+    # "CENTER_LONG" makes GDAL read the text again with a reader of its own
+    (TAILED["WKT 1"], ' EXTENSION["CENTER_LONG","0"]'),
+])
+@pytest.mark.parametrize("name", ["sourceProjection", "targetProjection"])
+def test_a_tail_that_changes_the_reading_of_the_wkt_is_refused(tmp_path, text, tail, name):
+    for given in (text + tail, write(tmp_path / "t.prj", text + tail)):
+        message = refusal(given, name)
+        assert not_refused(json.dumps(["refused", message]), name, (tail,)) is None
+
+
+def test_the_wkt_reads_otherwise_with_such_a_tail():
+    # Why such a tail cannot be left out: GDAL's points differ with it.
+    xy = (-700000.0, -1100000.0)
+    assert gdal_point(KROVAK, 4326, xy) != gdal_point(KROVAK + " AXIS[", 4326, xy)
+
+
+def test_a_prj_whose_tail_holds_proj_text_is_refused(tmp_path):
+    # GDAL hands a file holding "+proj" whole to PROJ's reader of any text,
+    # which reads it without PROJ's database for that word: a text that
+    # cannot be written without it is refused.
+    path = write(tmp_path / "t.prj", TAILED["WKT 1"] + "\n+proj=longlat +datum=WGS84\n")
+    assert refused_message(refusal(path))
+
+
+def refused_message(message):
+    return message.startswith("Invalid [sourceProjection] parameter. ") and len(message) < MESSAGE_MAX
+
+
+# PROJJSON keys PROJ's reader passes over, at every level, and their
+# values: ones that would be refused were they read (a name with a blank, a
+# URL, PROJ text naming a FIFO, an identifier GDAL would read).
+PASSED_OVER = {
+    "title": "x",
+    "is_deprecated": False,
+    "orbalt_note": {"value": "a b.tif", "remarks": f"PROJ CRS string: {GRID}/dev/stdin",
+                    "id": {"authority": "a b", "code": "http://x/y"}, "name": "{U}/n.tif"},
+}
+
+
+def with_passed_over(value, top=True):
+    """`value` (PROJJSON read) with the keys of PASSED_OVER in each object."""
+    if isinstance(value, list):
+        return [with_passed_over(v, False) for v in value]
+    if not isinstance(value, dict):
+        return value
+    out = {k: with_passed_over(v, False) for k, v in value.items()}
+    out.update(PASSED_OVER if not top else {**PASSED_OVER, "$schema": "x"})
+    return out
+
+
+def without_passed_over(value):
+    if isinstance(value, list):
+        return [without_passed_over(v) for v in value]
+    if not isinstance(value, dict):
+        return value
+    return {k: without_passed_over(v) for k, v in value.items()
+            if k not in PASSED_OVER and k != "$schema"}
+
+
+PROJJSON_PASSED_OVER = {
+    f"{code}": json.dumps(with_passed_over(json.loads(reference(code).ExportToPROJJSON())))
+    for code in (4326, 32650, "EPSG:4326+5773", "+proj=longlat +ellps=WGS84 +nadgrids=@null +type=crs")
+}
+
+
+@pytest.mark.parametrize("text", PROJJSON_PASSED_OVER.values(), ids=PROJJSON_PASSED_OVER.keys())
+def test_projjson_keys_proj_passes_over_are_left_out(offline, text):
+    url, seen = offline
+    text = text.replace("{U}", url)
+    assert_reads_as_gdal(text)
+    assert seen == []
+    reader, written = handed(text)
+    assert reader == "SetFromUserInput"
+    assert json.loads(written) == without_passed_over(json.loads(text))
+
+
+@pytest.mark.parametrize("value", [float("nan"), float("inf"), 10 ** 400, "\udc00", {"\udc00": 1},
+                                   [{"x": -float("inf")}]],
+                         ids=["NaN", "Infinity", "integer beyond a double", "lone surrogate",
+                              "lone surrogate in a key", "nested"])
+def test_keys_passed_over_hold_nothing_projs_reader_refuses(value):
+    # Left out, such a value would let PROJ read a text its JSON reader
+    # refuses: the text is refused, as GDAL's reader refuses it.
+    text = projjson_geographic(title=value)
+    with pytest.raises(RuntimeError):
+        esri(text)
+    assert refused_message(refusal(text))
+
+
+def test_keys_passed_over_that_gdal_reads_are_refused():
+    # GDAL reads PROJJSON holding "datum_ensemble" anywhere through a JSON
+    # reader of its own first: a text where only a key PROJ passes over
+    # holds it would be read otherwise once that key is left out.
+    for extra in ({"datum_ensemble_x": {"name": "x"}}, {"title": "datum_ensemble"}):
+        assert refused_message(refusal(projjson_geographic(**extra)))
+
+
+# --- GML ------------------------------------------------------------------------
+
+def test_xml_that_is_no_utf8_is_refused_by_name(tmp_path):
+    gml = reference(4326).ExportToXML()
+    for name, content in (("name.prj", gml.replace("WGS 84", "R\xe9seau", 1).encode("latin-1")),
+                          ("element.prj", b"<\xe9/>"), ("blank.prj", b"\n <a>\xff</a>")):
+        path = tmp_path / name
+        path.write_bytes(content)
+        for role in ("sourceProjection", "targetProjection"):
+            message = refusal(str(path), role)
+            assert not_refused(json.dumps(["refused", message]), role, (str(path),)) is None
+            assert "not UTF-8" in message
+    # the same GML as UTF-8 reads as GDAL reads it
+    assert_reads_as_gdal(write(tmp_path / "utf8.prj", gml.replace("WGS 84", "R\xe9seau", 1)))
+
+
+HOST_PARSER = """
+    import json, sys, time
+    from osgeo import gdal
+
+
+    def holding_itself(text):
+        tree = [0, "a"]
+        tree.append(tree)
+        return tree
+
+
+    def the_same_many_times(text):
+        tree = [0, "a"]
+        tree.extend([tree] * 100000)
+        return tree
+
+
+    def shared(text):
+        tree = [0, "a"]
+        for _ in range(64):
+            tree = [0, "a", tree, tree]
+        return tree
+
+
+    def deep(text):
+        tree = [0, "a"]
+        for _ in range(200000):
+            tree = [0, "a", tree]
+        return tree
+
+
+    gdal.ParseXMLString = {parser}
+    start = time.monotonic()
+    try:
+        ProjectionHelper{args}
+        outcome = ["read", ""]
+    except Exception as e:
+        outcome = ["refused" if type(e) is Exception else type(e).__name__, str(e)]
+    print(json.dumps(outcome + [time.monotonic() - start]), flush=True)
+"""
+
+
+@pytest.mark.parametrize("parser", ["holding_itself", "the_same_many_times", "shared", "deep"])
+def test_a_hosts_xml_parser_that_returns_a_cycle_ends_at_once(tmp_path, parser):
+    # Each in a new interpreter with a timeout, as the source and the target:
+    # a tree of more nodes than the GML has characters is refused at once.
+    path = write(tmp_path / "g.xml", reference(4326).ExportToXML())
+    for args, name in (ROLES["source"], ROLES["target"]):
+        line, = run_each(dict(os.environ), HOST_PARSER.format(parser=parser, args=args), [path],
+                         timeout=60)
+        kind, message, seconds = json.loads(line)
+        assert not_refused(json.dumps([kind, message]), name, ("ParseXMLString",)) is None, message
+        assert seconds < 2
+
+
+HOST_JSON = """
+    import json, time
+    import models.orbalt as module
+
+
+    class Json:
+        dumps = staticmethod(json.dumps)
+
+        @staticmethod
+        def loads(text):
+            value = json.loads(text)
+            value[{key!r}] = value
+            return value
+
+
+    module.json = Json()
+    start = time.monotonic()
+    try:
+        ProjectionHelper{args}
+        outcome = "read"
+    except Exception as e:
+        outcome = type(e).__name__
+    print(json.dumps([outcome, time.monotonic() - start]), flush=True)
+"""
+
+
+@pytest.mark.parametrize("key", ["title", "datum"], ids=["key PROJ passes over", "key PROJ reads"])
+def test_a_hosts_json_that_returns_a_cycle_ends_at_once(key):
+    # Left out or read, a value that holds itself raises RecursionError at
+    # once, in a new interpreter with a timeout, as the source and the target.
+    for args, _ in (ROLES["source"], ROLES["target"]):
+        line, = run_each(dict(os.environ), HOST_JSON.format(key=key, args=args),
+                         [projjson_geographic()], timeout=60)
+        kind, seconds = json.loads(line)
+        assert kind == "RecursionError" and seconds < 2, line

@@ -118,19 +118,26 @@ names:
 - WKT (1 as GDAL and ESRI write it, 2 of 2015 and 2019) is read as a tree
   of keywords and values, as PROJ reads it: every keyword must be one PROJ
   reads (or ESRI's GEOGTRAN, or ANCHOREPOCH, AXISMINVALUE, AXISMAXVALUE and
-  RANGEMEANING, which later PROJ writes and this one passes over), every
-  value a quoted text or a word of ASCII letters, digits and "_.+-:", and
-  nothing may follow the root but what PROJ reads there (ESRI's
-  ",VERTCS[...]").  GDAL gets the text written from the tree.  WKT that
+  RANGEMEANING, which later PROJ writes and this one passes over), and
+  every value a quoted text or a word of ASCII letters, digits and
+  "_.+-:".  GDAL gets the text written from the tree.  Of what follows the
+  root PROJ reads only ESRI's ",VERTCS[...]" and passes over the rest (a
+  ';', a ',', a DOS end-of-file byte, a second copy of the text on the next
+  line, as .prj files hold them): that is left out, neither read nor handed
+  on, unless it holds what GDAL and PROJ look for in the whole text to
+  choose how to read the WKT (AXIS[, AUTHORITY[ or "X_Scale", which tell
+  ESRI's WKT from GDAL's, or CENTER_LONG), which is refused.  WKT that
   holds CENTER_LONG GDAL reads a second time with a WKT reader of its own
   (which knows no printed quotes and drops every '"') before PROJ reads
   what that reader writes: that text is read and judged the same way.
 - PROJJSON (a text GDAL takes for it, one that starts with '{' and names a
   CRS type, whatever its names and remarks hold; or one that GDAL hands
-  PROJ and PROJ takes for it) is read with the interpreter's json; every key
-  must be one PROJ reads or its schema names (or anchor_epoch,
-  minimum_value, maximum_value and range_meaning of later schemas), and
-  GDAL gets json.dumps of the value read.
+  PROJ and PROJ takes for it) is read with the interpreter's json, and GDAL
+  gets json.dumps of the value read.  A key PROJ's reader passes over
+  ("$schema", a title, is_deprecated, the keys of later schemas, any other)
+  is left out at every level, its value not judged, once that value holds
+  nothing PROJ's JSON reader refuses (NaN, Infinity, a number beyond a
+  double or a lone surrogate, for which the text is refused).
 - A PROJ string is read with the rules of PROJ's own tokeniser (';' is a
   blank, '#' ends the text, a '+' at a token's start is dropped, '=' and ','
   take in the blanks around them, '"' quotes a value after '=' and is the
@@ -186,7 +193,9 @@ names:
   content (PROJ text as PROJ text, anything else as WKT after one "ESRI::";
   bytes that are no UTF-8 as Latin-1 characters; GML, read first with
   GDAL's own XML parser, no value of it holding a '"', which GDAL's GML
-  reader would write unescaped into WKT), and
+  reader would write unescaped into WKT, and refused when it is not UTF-8
+  or when the parser returns more nodes than its characters can make, as a
+  host's parser that returns a list holding itself would), and
   GDAL gets that content, never the name.  Relative names are read from
   the working directory; a name GDAL could not open either goes to GDAL as
   a name that opens nothing, with GDAL's own error.

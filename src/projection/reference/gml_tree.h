@@ -8,6 +8,9 @@
 // choosing.  So the text is parsed with gdal.ParseXMLString (GDAL's
 // CPLParseXMLString, which opens no file and resolves no entity), and no
 // value of the tree (element, attribute, text, comment) may hold a '"'.
+// The walk of the tree meets at most one node for each character of the
+// text, as many as GDAL's parser can make of it, so a host's parser that
+// returns a list holding itself is refused at once.
 // GDAL gets the text as read: its reader runs that same parser on it first
 // and so reads the tree judged, and a text the parser refuses it refuses
 // there, with the parser's own error.  The identifier GDAL makes of the GML

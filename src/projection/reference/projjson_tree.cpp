@@ -3,6 +3,7 @@
 
 #include "projection/reference/reference_refusal.h"
 
+#include <cmath>
 #include <string>
 #include <string_view>
 
@@ -13,21 +14,21 @@ using reference_guard::Places;
 using reference_guard::refuse;
 namespace why = reference_guard::why;
 
-// The keys of PROJJSON: those of PROJ 9.1's schema (v0.5) and those its
-// reader (JSONParser of io.cpp) takes, and those of later schemas that
-// PROJ 9.1 passes over (anchor_epoch of a datum, the range of an axis).
+// The keys PROJ 9.1's reader (JSONParser of io.cpp) reads, at any level:
+// it looks each up by its name in the object it builds from, so it passes
+// over any other key (a title, usages' is_deprecated, "$schema", the
+// anchor_epoch and axis ranges of later schemas).
 constexpr std::string_view kKeys[] = {
-    "$schema", "abbreviation", "accuracy", "anchor", "anchor_epoch", "area", "authority",
-    "authority_citation", "axis", "base_crs", "bbox", "calendar", "code", "components",
-    "conversion", "conversion_factor", "coordinate_system", "datum", "datum_ensemble",
-    "deformation_model", "deformation_models", "direction", "east_longitude", "ellipsoid", "end",
-    "frame_reference_epoch", "geoid_model", "geoid_models", "id", "ids", "interpolation_crs",
-    "inverse_flattening", "longitude", "maximum", "maximum_value", "members", "meridian", "method",
-    "minimum", "minimum_value", "name", "north_latitude", "parameters", "prime_meridian", "radius",
-    "range_meaning", "remarks", "scope", "semi_major_axis", "semi_minor_axis", "source_crs",
-    "south_latitude", "start", "steps", "subtype", "target_crs", "temporal_extent", "time_origin",
-    "transformation", "type", "unit", "uri", "usages", "value", "version", "vertical_extent",
-    "west_longitude",
+    "abbreviation", "accuracy", "anchor", "area", "authority", "authority_citation", "axis",
+    "base_crs", "bbox", "calendar", "code", "components", "conversion", "conversion_factor",
+    "coordinate_system", "datum", "datum_ensemble", "deformation_model", "deformation_models",
+    "direction", "east_longitude", "ellipsoid", "end", "frame_reference_epoch", "geoid_model",
+    "geoid_models", "id", "ids", "interpolation_crs", "inverse_flattening", "longitude",
+    "maximum", "members", "meridian", "method", "minimum", "name", "north_latitude", "parameters",
+    "prime_meridian", "radius", "remarks", "scope", "semi_major_axis", "semi_minor_axis",
+    "source_crs", "south_latitude", "start", "steps", "subtype", "target_crs", "temporal_extent",
+    "time_origin", "transformation", "type", "unit", "uri", "usages", "value", "version",
+    "vertical_extent", "west_longitude",
 };
 
 bool known(std::string_view key) {
@@ -67,22 +68,60 @@ void each(PyObject* list, F f) {
     for (Py_ssize_t i = 0; i < PyList_GET_SIZE(items.get()); ++i) f(PyList_GET_ITEM(items.get(), i));
 }
 
+// Runs f() one level deeper in the interpreter's recursion count, so that
+// a value nested deeper than its limit (or one that holds itself, from a
+// host's json) raises RecursionError.
+template <class F>
+void deeper(F f) {
+    if (Py_EnterRecursiveCall(" while reading PROJJSON")) throw PyError{};
+    try {
+        f();
+    } catch (...) {
+        Py_LeaveRecursiveCall();
+        throw;
+    }
+    Py_LeaveRecursiveCall();
+}
+
+// A value left out of the text written must be one PROJ's JSON reader
+// would read as well, so that leaving it out cannot make a text PROJ
+// refuses one that it reads: json takes, and PROJ refuses, the numbers NaN
+// and Infinity, numbers too large for a double, and strings holding a lone
+// surrogate (an escape such as "\udc00").
+void readable(PyObject* v) {
+    if (PyUnicode_Check(v)) {
+        text_of(v);
+    } else if (PyFloat_Check(v)) {
+        if (!std::isfinite(PyFloat_AS_DOUBLE(v))) refuse(why::kJsonNumber, repr_of(v));
+    } else if (PyLong_Check(v)) {
+        // PROJ's reader takes an integer too large for 64 bits as a double.
+        PyLong_AsDouble(v);
+        if (PyErr_Occurred()) {
+            if (!PyErr_ExceptionMatches(PyExc_OverflowError)) throw PyError{};
+            PyErr_Clear();
+            refuse(why::kJsonNumber, repr_of(v));
+        }
+    } else if (PyDict_Check(v)) {
+        deeper([v] {
+            Ref pairs = Ref::steal(PyDict_Items(v));
+            for (Py_ssize_t i = 0; i < PyList_GET_SIZE(pairs.get()); ++i) {
+                PyObject* pair = PyList_GET_ITEM(pairs.get(), i);
+                readable(PyTuple_GET_ITEM(pair, 0));
+                readable(PyTuple_GET_ITEM(pair, 1));
+            }
+        });
+    } else if (PyList_Check(v)) {
+        deeper([v] { each(v, readable); });
+    }
+}
+
 class Walk {
 public:
     explicit Walk(Places& places) : places_(places) {}
 
     void value(PyObject* v) {
-        const bool dict = PyDict_Check(v), list = PyList_Check(v);
-        if (!dict && !list) return;
-        if (Py_EnterRecursiveCall(" while reading PROJJSON")) throw PyError{};
-        try {
-            if (dict) members(v);
-            else each(v, [this](PyObject* item) { value(item); });
-        } catch (...) {
-            Py_LeaveRecursiveCall();
-            throw;
-        }
-        Py_LeaveRecursiveCall();
+        if (PyDict_Check(v)) deeper([this, v] { members(v); });
+        else if (PyList_Check(v)) deeper([this, v] { each(v, [this](PyObject* item) { value(item); }); });
     }
 
 private:
@@ -92,9 +131,13 @@ private:
             PyObject* pair = PyList_GET_ITEM(pairs.get(), i);
             PyObject* key = PyTuple_GET_ITEM(pair, 0);
             Ref item = Ref::borrow(PyTuple_GET_ITEM(pair, 1));
-            if (!PyUnicode_Check(key)) refuse(why::kJsonKey, "");
-            const std::string k = text_of(key);
-            if (!known(k)) refuse(why::kJsonKey, k);
+            // A key PROJ does not read is left out of the text written.
+            const std::string k = PyUnicode_Check(key) ? text_of(key) : std::string();
+            if (!known(k)) {
+                readable(item);
+                if (PyDict_DelItem(d, key) < 0) throw PyError{};
+                continue;
+            }
             if (k == "id") {
                 identifier(item);
             } else if (k == "ids" && PyList_Check(item.get())) {

@@ -147,9 +147,14 @@ private:
     // alike: the WKT's dialect, or the PROJ string's tokens.
     std::string reader_text(Reader reader, std::string_view read) {
         if (reader == Reader::Wkt) {
-            std::string written = wkt_tree::rewrite(read, places_);
-            if (!(reference_kinds::wkt_signature(written) == reference_kinds::wkt_signature(read)))
-                refuse(why::kChangedReading, read);
+            size_t end = 0;
+            std::string written = wkt_tree::rewrite(read, places_, &end);
+            // What PROJ passes over after the WKT is left out, unless GDAL or
+            // PROJ would find in it what changes their reading of the rest.
+            const reference_kinds::WktSignature signature = reference_kinds::wkt_signature(read.substr(0, end));
+            if (end < read.size() && !(signature == reference_kinds::wkt_signature(read)))
+                refuse(why::kWktTail, read.substr(end));
+            if (!(reference_kinds::wkt_signature(written) == signature)) refuse(why::kChangedReading, read);
             read_again(written);
             return written;
         }
@@ -218,20 +223,26 @@ private:
             // GDAL fails to open the name as well: a name that opens nothing.
             return {Importer::UserInput, str("")};
         }
-        return file_content(content);
+        return file_content(content, path);
     }
 
-    // A file's content as SetFromUserInput reads it: up to a NUL, blanks
-    // and line breaks first skipped; XML (GML, gml_tree.h); PROJ text when
-    // the file holds "+proj" or "+init" and no EXTENSION; otherwise WKT,
-    // after one "ESRI::".
-    Prepared file_content(std::string_view bytes) {
+    // The content of the file `path` as SetFromUserInput reads it: up to a
+    // NUL, blanks and line breaks first skipped; XML (GML, gml_tree.h); PROJ
+    // text when the file holds "+proj" or "+init" and no EXTENSION;
+    // otherwise WKT, after one "ESRI::".
+    Prepared file_content(std::string_view bytes, std::string_view path) {
         const size_t nul = bytes.find('\0');
         if (nul != std::string_view::npos) bytes = bytes.substr(0, nul);
+        const bool plain = utf8_text(bytes);
+        // GDAL's XML parser takes the bytes as they are, which only UTF-8
+        // text carries through the bindings unchanged.
+        const size_t lead = bytes.find_first_not_of(" \n");
+        if (!plain && lead != std::string_view::npos && bytes[lead] == '<')
+            refuse(why::kXmlNotUtf8, path, "the reference file");
         // GDAL's bindings take only UTF-8 text: bytes that are none (an
         // older .prj's Latin-1 names) go as the Latin-1 characters they
         // are, which GDAL's ESRI text writes as it writes those bytes.
-        const std::string latin1 = utf8_text(bytes) ? std::string() : latin1_to_utf8(bytes);
+        const std::string latin1 = plain ? std::string() : latin1_to_utf8(bytes);
         const std::string_view content = latin1.empty() ? bytes : std::string_view(latin1);
         const size_t first = content.find_first_not_of(" \n");
         std::string_view rest = content.substr(first == std::string_view::npos ? content.size() : first);

@@ -239,8 +239,12 @@ Route route(std::string_view text) {
     for (const char* n : {"NAD27", "NAD83", "WGS84", "WGS72"})
         if (equal_ci(s, n)) return names(Branch::Names, Reader::Database);
     if (!s.empty() && s[0] == '{' && holds(s, "\"type\"")) {
-        for (const char* t : kProjJsonTypes)
-            if (holds(s, t)) return names(Branch::ProjJson, Reader::Json);
+        for (const char* t : kProjJsonTypes) {
+            if (!holds(s, t)) continue;
+            names(Branch::ProjJson, Reader::Json);
+            r.ensemble = holds(s, "datum_ensemble");
+            return r;
+        }
     }
     if (holds(s, "+proj") || holds(s, "+init")) return proj(Branch::Proj4, s.size() >= kProj4Limit);
     if (starts_ci(s, "http://") || starts_ci(s, "https://")) return names(Branch::Url, Reader::Url);

@@ -61,9 +61,14 @@ struct Route {
     // adds " +type=crs" to a text without "type=crs", and PROJ opens its
     // database unless the text holds "proj=" and no "init=".
     bool type_crs = false, proj_eq = false, init_eq = false;
+    // PROJJSON that holds "datum_ensemble" GDAL reads with its own JSON
+    // reader first, drops the identifiers of the members of each
+    // "members" list and hands PROJ what that reader writes.
+    bool ensemble = false;
     bool operator==(const Route& o) const {
         return branch == o.branch && reader == o.reader && too_long == o.too_long &&
-               type_crs == o.type_crs && proj_eq == o.proj_eq && init_eq == o.init_eq;
+               type_crs == o.type_crs && proj_eq == o.proj_eq && init_eq == o.init_eq &&
+               ensemble == o.ensemble;
     }
     bool operator!=(const Route& o) const { return !(*this == o); }
 };

@@ -67,7 +67,9 @@ inline constexpr const char* kWktKeyword = "%s is not a WKT keyword that GDAL or
 inline constexpr const char* kWktValue =
     "The WKT value %s is neither a quoted text nor a number or word.";
 inline constexpr const char* kWktDeep = "The WKT nests deeper than PROJ reads, at %s.";
-inline constexpr const char* kWktAfter = "Text follows the WKT: %s.";
+inline constexpr const char* kWktTail =
+    "The text after the WKT, %s, which PROJ passes over, would change how GDAL and PROJ read "
+    "the WKT before it, so it is not read.";
 // The prefix of a refusal of what GDAL's own node reader makes of WKT that
 // holds CENTER_LONG (left out of the longest sentences), and the sentence
 // for a text that reader changes.
@@ -76,9 +78,18 @@ inline constexpr const char* kReadAgainOtherwise =
     "GDAL rereads WKT holding CENTER_LONG with a reader of its own, which reads %s otherwise.";
 // PROJJSON.
 inline constexpr const char* kJsonSyntax = "The PROJJSON is not valid JSON: %s.";
-inline constexpr const char* kJsonKey = "%s is not a PROJJSON key that PROJ reads.";
+inline constexpr const char* kJsonNumber =
+    "The PROJJSON number %s is not finite or too large for a double, which PROJ's JSON reader "
+    "refuses.";
 inline constexpr const char* kJsonText = "The PROJJSON string %s is not valid UTF-8 text.";
 // GML.
+inline constexpr const char* kXmlNotUtf8 =
+    "%s (%p) holds XML whose bytes are not UTF-8 text; GML is read only as UTF-8, the one "
+    "form in which GDAL's bindings hand GDAL's XML reader the bytes unchanged.";
+inline constexpr const char* kXmlTree =
+    "The XML parser (gdal.ParseXMLString) returned a tree of more nodes than GML of %p "
+    "characters can make: one that holds itself, or the same part over and over, which is not "
+    "walked.";
 inline constexpr const char* kXmlQuote =
     "The GML value %s holds a '\"', which GDAL writes unescaped into the WKT it makes of GML.";
 // PROJ text.

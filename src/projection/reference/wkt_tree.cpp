@@ -42,37 +42,45 @@ struct Node {
     std::vector<size_t> children;
     std::string sep;    // ',' and blanks after the node, up to what comes next
     size_t at = 0;      // where the token starts
+    bool parameters_judged = false;  // the names of its PARAMETERs, for PROJ text
 };
 
 class Tree {
 public:
     explicit Tree(std::string_view text) : t_(text) {}
 
-    std::string rewrite(Places& places) {
+    std::string rewrite(Places& places, size_t& read) {
         size_t i = 0;
         const bool pre = skip(i);
         const size_t root = parse(i, 0, true);
-        const bool after = skip(i);
+        read = i;
+        // Of what follows the root PROJ reads only ",VERTCS[...]" after
+        // GEOGCS or PROJCS and ",PRIMEM[...]" after a datum; it passes over
+        // anything else (a ';', a DOS end-of-file byte, a second copy of the
+        // text in a .prj), which is left out of the text written.
+        size_t j = i;
+        const bool after = skip(j);
         size_t second = kNone;
         bool before_second = false;
-        if (i < t_.size()) {
-            size_t j = i + 1;
-            before_second = skip(j);
-            const std::string& k = nodes_[root].value;
-            const bool compound = t_[i] == ',' && (equal_ci(k, "GEOGCS") || equal_ci(k, "PROJCS")) &&
-                                  starts_ci(t_.substr(j), "VERTCS");
-            const bool meridian = t_[i] == ',' &&
-                                  (equal_ci(k, "DATUM") || equal_ci(k, "GEODETICDATUM") || equal_ci(k, "TRF")) &&
-                                  starts_ci(t_.substr(j), "PRIMEM");
-            if (!compound && !meridian) refuse(why::kWktAfter, t_.substr(i));
-            second = parse(j, 0, true);
-            skip(j);
-            if (j < t_.size()) refuse(why::kWktAfter, t_.substr(j));
+        if (j < t_.size() && t_[j] == ',') {
+            size_t k = j + 1;
+            before_second = skip(k);
+            const std::string& keyword = nodes_[root].value;
+            const std::string_view next = t_.substr(k);
+            const bool compound = (equal_ci(keyword, "GEOGCS") || equal_ci(keyword, "PROJCS")) &&
+                                  starts_ci(next, "VERTCS");
+            const bool meridian = (equal_ci(keyword, "DATUM") || equal_ci(keyword, "GEODETICDATUM") ||
+                                   equal_ci(keyword, "TRF")) &&
+                                  starts_ci(next, "PRIMEM");
+            if (compound || meridian) {
+                second = parse(k, 0, true);
+                read = k;
+            }
         }
         judge(root, kNone, places);
         if (second != kNone) judge(second, kNone, places);
         std::string out;
-        out.reserve(t_.size());
+        out.reserve(read);
         if (pre) out += ' ';
         write(root, out);
         if (second != kNone) {
@@ -211,8 +219,8 @@ private:
 
     // The places of the node and of its children.
     void judge(size_t k, size_t parent, Places& places) {
-        const std::string keyword = nodes_[k].value;
         if (nodes_[k].kind != Kind::Keyword) return;
+        const std::string keyword = nodes_[k].value;
         const std::vector<size_t> children = nodes_[k].children;
         auto child = [&](size_t c) -> Node* { return c < children.size() ? &nodes_[children[c]] : nullptr; };
         auto rewritable = [&](Node* n) { return n && n->kind != Kind::Keyword; };
@@ -234,13 +242,17 @@ private:
             if (places.method_name(name)) {
                 if (rewritable(child(0))) child(0)->value = std::move(name);
                 // PROJ adds the parameters of the operation to its PROJ text.
-                if (parent != kNone)
+                // They are judged once for all the methods beside them, so
+                // that many such methods cost no more than one.
+                if (parent != kNone && !nodes_[parent].parameters_judged) {
+                    nodes_[parent].parameters_judged = true;
                     for (size_t sibling : nodes_[parent].children) {
                         const Node& s = nodes_[sibling];
                         if (s.kind == Kind::Keyword && !s.children.empty() &&
                             (equal_ci(s.value, "PARAMETER") || equal_ci(s.value, "PARAMETERFILE")))
                             places.proj_parameter(nodes_[s.children[0]].value);
                     }
+                }
             }
         } else if (equal_ci(keyword, "PARAMETERFILE") && child(1)) {
             places.grid_list(child(1)->value, "PARAMETERFILE");
@@ -378,7 +390,12 @@ private:
 
 }  // namespace
 
-std::string rewrite(std::string_view text, Places& places) { return Tree(text).rewrite(places); }
+std::string rewrite(std::string_view text, Places& places, size_t* read) {
+    size_t end = 0;
+    std::string written = Tree(text).rewrite(places, end);
+    if (read) *read = end;
+    return written;
+}
 
 std::string gdal_nodes(std::string_view wkt) { return GdalNodes(wkt).text(); }
 
