@@ -1,6 +1,7 @@
 """Topology.area: plane results, in-place normalisation, plane choice per
 ring, geodesic accuracy, failures, and the two routes to Projection."""
 import math
+import random
 import re
 from decimal import Decimal
 from fractions import Fraction
@@ -492,6 +493,72 @@ def test_band_run_past_its_seam(south, north, crs, past):
     area, perimeter = reference_area(ring, crs)
     assert r["area"] == pytest.approx(area, rel=1e-2)
     assert r["perimeter"] == pytest.approx(perimeter, rel=1e-2)
+
+
+def written_band(seam, south, north, span, n=361):
+    """A band from the meridian `seam` eastward by `span` degrees along
+    `north` and back along `south`, closed, a vertex every span / n degrees,
+    every longitude written as (x + 180) % 360 - 180 writes it."""
+    lons = [seam + span * k / n for k in range(n + 1)]
+    ring = [[(x + 180.0) % 360.0 - 180.0, north] for x in lons]
+    ring += [[(x + 180.0) % 360.0 - 180.0, south] for x in reversed(lons)]
+    return ring + [list(ring[0])]
+
+
+def unwrapped_span(ring):
+    """The range of a ring's longitudes read the short way round."""
+    x, xs = ring[0][0], [ring[0][0]]
+    for (x0, _), (x1, _) in zip(ring, ring[1:]):
+        step = x1 - x0
+        x += step - 360.0 if step > 180.0 else step + 360.0 if step < -180.0 else step
+        xs.append(x)
+    return max(xs) - min(xs)
+
+
+PAST_TURN = "Invalid [coordinates] parameter. A ring should span at most one turn of longitude."
+
+
+# Farther past its seam, a band overlaps itself or goes round again, and
+# neither plane holds it.  Measured as written (the steps across the seam
+# drawn the long way round) it came out -99.997% against the band from 5 S
+# to 5 N 1e-7 degree farther than 0.01 past, +12% from 30 to 40 N, and 2.2
+# times the band going round twice; it is refused, either way round, on
+# every code of Projection.datum.  Plane values are measured as written.
+@pytest.mark.parametrize("south, north, crs", [
+    (-5.0, 5.0, 2000), (30.0, 40.0, 2000), (-80.0, -60.0, 1954), (10.0, 10.001, 1984),
+])
+@pytest.mark.parametrize("span", [360.0100001, 360.02, 360.5, 365.0, 400.0, 720.0, 1080.0])
+def test_band_run_farther_past_its_seam_is_refused(south, north, crs, span):
+    ring = written_band(-100.0, south, north, span)
+    assert outcome(Topology.area, [copy(ring)], crs) == (Exception, PAST_TURN)
+    assert outcome(Topology.area, [ring[::-1]], crs) == (Exception, PAST_TURN)
+    assert outcome(Topology.area, [[copy(ring)]], crs) == (Exception, PAST_TURN)
+    assert outcome(Topology.area, [copy(ring)], 0) != (Exception, PAST_TURN)
+
+
+def test_a_band_written_to_its_seam_measures_as_one_band_however_it_rounds():
+    # A band written seam + 360.01 k / n and wrapped unwraps to 360.01 or
+    # to one unit in the last place above it.  Both are the band: within
+    # the overlap's share of a turn of the band written to its seam exactly
+    # (measured as written, 26 of 300 such bands came out -100% to +17%).
+    # 1e-7 degree farther, each is refused.
+    rng = random.Random(43)
+    above = 0
+    for _ in range(300):
+        seam = rng.uniform(-180.0, 180.0)
+        south = rng.uniform(-85.0, 75.0)
+        north = south + rng.choice([1e-3, 0.5, 5.0, 10.0])
+        n = rng.randint(90, 720)
+        crs = rng.choice([2000, 1954, 1980, 1984])
+        ring = written_band(seam, south, north, 360.01, n)
+        above += unwrapped_span(ring) > 360.01
+        r = Topology.area([ring], crs)
+        turn = Topology.area([written_band(seam, south, north, 360.0, n)], crs)
+        assert r["area"] == pytest.approx(turn["area"], rel=0.01 / 360 * 1.01)
+        assert r["perimeter"] == pytest.approx(turn["perimeter"], rel=0.01 / 360 * 1.01)
+        farther = written_band(seam, south, north, 360.0100001, n)
+        assert outcome(Topology.area, [farther], crs) == (Exception, PAST_TURN)
+    assert 10 < above < 290
 
 
 # --- thin strips at the equator -----------------------------------------------------

@@ -16,7 +16,8 @@
 // and its box is written across the antimeridian (west greater than east).
 // One whose continuous range is a whole turn covers every longitude: it is
 // measured about the middle of that range as the same ring written from
-// -180 to 180 is about 0, and keeps the box of its values.
+// -180 to 180 is about 0, and keeps the box of its values.  One whose range
+// runs farther than a turn is refused.
 // A ring that, read so, winds once round a pole encloses that pole: it is
 // measured in the Albers plane (the cone fitted to its vertices' latitudes)
 // as the polygon closed through the pole, and its box runs from -180 to 180
@@ -64,8 +65,13 @@ constexpr double kTurnSlack = 1e-9;
 // a little (its closing vertex written off the first, as a data set cut
 // and rounded may write it): in the Albers plane the overlap folds back
 // onto the seam, and a band loses that part of a turn of its area, 3e-5 at
-// 0.01 degree (1.1 km); a ring that overlaps itself farther is measured
-// as written (a band 0.5 degree past its seam: -61% in area).
+// 0.01 degree (1.1 km).  The slack again on top, so that a band written
+// 0.01 past its seam stays a band whichever way its wrapped longitudes
+// round (they unwrap to 360.01 or to one unit in the last place above).
+// A ring that runs farther past a turn overlaps itself or goes round
+// again, and neither plane holds it: it is refused (measured as written,
+// the steps across the seam drawn the long way, a band 0.5 degree past its
+// seam came out -61% in the cone, -99.86% in the Mercator plane).
 constexpr double kTurnOverlap = 0.01;
 // Degrees of longitude between the points that trace a pole in the Albers
 // plane, where it is an arc round the cone's apex: the chords lose at most
@@ -123,25 +129,25 @@ int side_of(const RingPlane& p, Py_ssize_t k, Py_ssize_t size) {
 
 // A ring read the short way round: lon[k] + 360 turns[k] runs continuously
 // from `west` (in [-180, 180)) to `east`, less than a turn further, or a
-// whole turn (`whole_turn`, from kTurnSlack less to kTurnOverlap more) when
-// the ring covers every longitude; or, with `winding` not 0, the ring comes
-// back that many turns from where it started and winds round a pole (only
-// `turns` is set then).
+// whole turn (`whole_turn`, from kTurnSlack less to kTurnOverlap and
+// kTurnSlack more) when the ring covers every longitude, or farther
+// (`past_turn`); or, with `winding` not 0, the ring comes back that many
+// turns from where it started and winds round a pole (only `turns` is set
+// then).
 struct Unwrapped {
     std::vector<int> turns;
     int winding = 0;
     double west = 0, east = 0;
     size_t west_at = 0, east_at = 0;  // vertices of the two extremes
     bool whole_turn = false;
+    bool past_turn = false;
 };
 
 // The short reading of a closed ring of longitudes xs, when it differs from
-// the ring as written: some step crosses the antimeridian, and read that
-// way the ring winds round a pole or closes and spans at most a turn (and
-// kTurnOverlap).  Otherwise nothing, and the ring is measured as written:
-// every step is at most half a turn, a value is no longitude in range (the
-// ring fails the range tests, or holds plane values), or the ring closes
-// but spans more than that.
+// the ring as written: some step crosses the antimeridian.  Otherwise
+// nothing, and the ring is measured as written: every step is at most half
+// a turn, or a value is no longitude in range (the ring fails the range
+// tests, or holds plane values).
 std::optional<Unwrapped> unwrap(const std::vector<double>& xs) {
     const size_t n = xs.size();
     // Nearly every ring has no step across: it is found so before anything
@@ -179,8 +185,8 @@ std::optional<Unwrapped> unwrap(const std::vector<double>& xs) {
     u.west = at(u.west_at);
     u.east = at(u.east_at);
     const double span = u.east - u.west;
-    u.whole_turn = span >= kTurn - kTurnSlack && span <= kTurn + kTurnOverlap;
-    if (!(span < kTurn) && !u.whole_turn) return std::nullopt;
+    u.whole_turn = span >= kTurn - kTurnSlack && span <= kTurn + kTurnOverlap + kTurnSlack;
+    u.past_turn = span > kTurn + kTurnOverlap + kTurnSlack;
     return u;
 }
 
@@ -694,6 +700,10 @@ RingMeasure measure_ring(PyObject* ring, PyObject* crs) {
     const double cone_south = box.south, cone_north = box.north;
     std::optional<Unwrapped> across = unwrap(xs);
     if (across && !ProjectionRoute::has_code(crs)) across.reset();  // plane values
+    if (across && across->past_turn)
+        raise(PyExc_Exception,
+              "Invalid [coordinates] parameter. A ring should span at most one turn of "
+              "longitude.");
     std::optional<Unwrapped> round_pole;
     double pole = 0;
     if (across && across->winding != 0) {

@@ -36,11 +36,13 @@ decide), as it would be anywhere else.  A ring whose range, read so, is a
 whole turn, or runs up to 0.01 degree past it, covers every longitude (a
 band round the globe, cut at any meridian): it is measured as the same ring
 written from -180 to 180 (the Albers plane folds an overlap back onto the
-seam), and its box is that of its values.  A ring whose steps, read so, add up
-to a whole turn winds round a pole and encloses it: it is measured in the
-Albers plane, the cone fitted to the latitudes of its vertices, as the
-polygon closed through that pole, with the perimeter of its own edges, and
-it must keep to one side of the equator.  An edge between two vertices on
+seam), and its box is that of its values.  A ring whose range runs farther
+past a whole turn overlaps itself or goes round again, and is refused.  A
+ring whose steps, read so, add up to a whole turn winds round a pole and
+encloses it: it is measured in the Albers plane, the cone fitted to the
+latitudes of its vertices, as the polygon closed through that pole, with
+the perimeter of its own edges, and it must keep to one side of the
+equator.  An edge between two vertices on
 the same pole (latitude 90 or -90) is one point on the spheroid and adds
 nothing to the perimeter, however the pole is stepped and whatever real
 number carries the latitude (a float or int, or a numpy scalar, Decimal or
@@ -125,9 +127,10 @@ Raises:
         ring of fewer than 3 vertices, a polygon without rings, a ring of
         zero area (or, in the Albers plane, lying on the equator), a ring
         that winds round a pole more than once or reaches both sides of
-        the equator (or lies on it), a ring whose smallest or largest x
-        lies outside -180 to 180 (on any code), and the range errors of
-        the projections.
+        the equator (or lies on it), a ring whose longitudes, read the
+        short way round, run more than 0.01 degree past a whole turn, a
+        ring whose smallest or largest x lies outside -180 to 180 (on any
+        code), and the range errors of the projections.
     TypeError: on a code of Projection.datum, the projection's TypeError
         for a vertex value that is not exactly a float (an int, a
         numpy.float64 or other numpy scalar, a Decimal, a Fraction);
