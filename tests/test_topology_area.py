@@ -13,8 +13,8 @@ import albers_perimeters
 import models.orbalt as orbalt
 from hostile_support import run_call
 from measure_support import (PROJECTION_METHODS, Convertible, RecordingProjection,  # noqa: F401
-                             across, box, copy, densify, outcome, parallels, recording,
-                             reference_area, round_pole, seam_band, square)
+                             across, box, cone_area, copy, densify, outcome, parallels,
+                             recording, reference_area, round_pole, seam_band, square)
 from models.orbalt import Topology
 from repeat_support import digest, plain_lines, removal_outcome
 
@@ -603,28 +603,146 @@ def test_thin_strips_keep_the_orientation_of_the_albers_plane():
     assert r["perimeter"] == pytest.approx(perimeter, rel=1e-9)
 
 
+def strip(west, width, lat, height, south_step, north_step):
+    """A strip `width` degrees wide from `west` and `height` degrees tall
+    from `lat`, counter-clockwise, not closed: its south side cut into equal
+    steps of at most `south_step` degrees, its north side into steps of at
+    most `north_step`."""
+    def side(step):
+        k = max(1, math.ceil(width / step - 1e-9))
+        return [west + width * i / k for i in range(k + 1)]
+    return [[x, lat] for x in side(south_step)] + [[x, lat + height]
+                                                   for x in side(north_step)[::-1]]
+
+
+def sparser_bulge(lat, south_step, north_step):
+    """How far the geodesics along the sparser side of a strip at `lat`
+    bulge toward the pole between its vertices, about lat x (L x pi / 180)^2
+    / 8 degrees for vertices L degrees apart."""
+    return abs(lat) * math.radians(max(south_step, north_step)) ** 2 / 8
+
+
+def flatter_figures():
+    """[(times as tall as the sparser side's bulge, highest area error)]
+    that the docstring states for strips flatter than the figures' scope."""
+    found = re.search(r"up\s+to \+(\d\.\d+)% at 10 times, \+(\d\.\d+)% at 3 times and\s+"
+                      r"\+(\d\.\d+)% when only as tall", Topology.area.__doc__)
+    return list(zip((10, 3, 1), (float(v) / 100 for v in found.groups())))
+
+
+# Strips whose two sides are cut at different longitudes lie partly in the
+# cone's curved parallels, which the web Mercator plane draws straight, so
+# they stay in the cone (on the equator, where those curves are nothing,
+# in the Mercator plane); there their sums were rounded as a thin strip's
+# are: the strip 1 mm tall at 1e-4 degrees, its south side cut every 0.01
+# degree and its north side every degree, measured -26.5% against the
+# geodesic polygon, 0.1 mm tall at 1e-5 degrees +456%, at 1e-6 degrees
+# "Invalid geometric shape".  Their heights are now formed from
+# differences: each measures the exact cone's area (in decimal arithmetic)
+# within the 1e-6 its sums may lose (the Mercator plane's 1e-4 of it on the
+# equator), within the Albers
+# figures or the figures stated for strips flatter than their scope, and
+# keeps its turning sense in the mirrored cone.  Flatter than the bulge of
+# their sparser side, the geodesics of one side reach past the other, and
+# only the cone's area is checked.
+@pytest.mark.parametrize("lat, height, south_step, north_step", [
+    (1e-4, 1e-8, 0.01, 1.0), (1e-5, 1e-9, 0.01, 1.0), (1e-5, 1e-9, 1.0, 0.01),
+    (1e-6, 1e-9, 0.5, 1.0), (1e-6, 1e-7, 1.0, 0.1), (0.0, 1e-9, 0.01, 1.0), (0.0, 1e-6, 1.0, 0.25),
+    (0.001, 1e-7, 1.0, 0.01), (0.01, 1e-7, 0.01, 1.0), (0.05, 1e-4, 1.0, 0.1),
+    (-0.03 - 1e-5, 1e-5, 1.0, 0.01), (-1e-4 - 1e-8, 1e-8, 0.25, 1.0),
+    (0.001, 1e-8, 1.0, 0.01), (-1e-4 - 1e-9, 1e-9, 0.25, 1.0),     # flatter than the bulge
+])
+@pytest.mark.parametrize("width, west, crs", [(7.0, 10.0, 2000), (60.0, -170.0, 1954)])
+def test_thin_strip_with_sides_cut_apart(lat, height, south_step, north_step, width, west, crs):
+    ring = strip(west, width, lat, height, south_step, north_step)
+    polygon = [copy(ring)]
+    r = Topology.area(polygon, crs)
+    assert r["area"] == pytest.approx(cone_area(ring, crs), rel=1e-6 if lat else 1e-4)
+    times = height / sparser_bulge(lat, south_step, north_step) if lat else math.inf
+    if times < 1:
+        return
+    high = max([0.0068] + [e for t, e in flatter_figures() if times < 100])
+    area, perimeter = reference_area(ring, crs)
+    assert -0.0067 <= r["area"] / area - 1 <= high
+    assert r["perimeter"] == pytest.approx(perimeter, rel=1e-6)
+    # counter-clockwise in the mirrored cone
+    assert (polygon[0] == ring + ring[:1]) == (lat >= 0)
+
+
+# The figures for strips whose sides are cut apart, at every latitude: a
+# strip at least 100 times as tall as the bulge of its sparser side keeps
+# to the Albers figures, flatter ones to the figures stated for them.
+@pytest.mark.parametrize("lat", [1e-5, 1e-4, 0.01, 0.3, 3.0, 30.0, 80.0])
+@pytest.mark.parametrize("south_step, north_step", [(1.0, 0.01), (0.01, 1.0), (0.5, 0.01),
+                                                   (0.01, 0.25), (1.0, 0.9)])
+def test_strips_whose_sides_are_cut_apart_hold_to_the_figures_while_tall(lat, south_step,
+                                                                         north_step):
+    bulge = sparser_bulge(lat, south_step, north_step)
+    for times, high in [(100, 0.0068)] + flatter_figures():
+        ring = strip(100.0, 7.0, lat, bulge * times, south_step, north_step)
+        error = Topology.area([ring], 2000)["area"] / reference_area(ring, 2000)[0] - 1
+        assert -0.0067 <= error <= high, times
+
+
 # A ring along one parallel encloses the sliver between its edges, arcs of
 # the cone: the web Mercator plane, whose parallels are straight, has
-# nothing of it, and such a ring keeps its Albers area, as recorded before
-# (the geodesic polygon's areas are 1.5% to 1.7% larger at 1e-4 degrees and
-# beyond, 3.4% smaller at 1e-5).  So do rings that are mostly such slivers,
-# however rounded their Albers sums: measured in the Mercator plane, those
-# at 1e-5 and 2e-5 degrees raised "Invalid geometric shape" and the two
-# triangles lost 24% and 76% of their area against the geodesic polygons
-# (+1.0% and +4.0% in the cone), the bump 3.6% more (+0.9%).
+# nothing of it, and such a ring keeps its Albers area.  So do rings that
+# are mostly such slivers: measured in the Mercator plane, those at 1e-5
+# and 2e-5 degrees raised "Invalid geometric shape" and the two triangles
+# lost 24% and 76% of their area against the geodesic polygons, the bump
+# 3.6% more.  Their Albers sums were rounded: against the exact cone 1.5e-3
+# low at 1e-4 degrees, 5.1% high at 1e-5 and 2e-5, 8.0% high for the ring
+# of 21 vertices; formed from differences, each is the exact cone's area
+# within 1e-14 (the three along one parallel of 10-degree edges measure
+# 1.53% less than the geodesic polygons wherever they lie, the others from
+# 1.23% less to 0.57% more).
 @pytest.mark.parametrize("ring, area", [
-    ([[100.0, 0.0001], [110.0, 0.0001], [120.0, 0.0001]], 188456.03286182854),
-    ([[100.0, 0.001], [110.0, 0.001], [120.0, 0.001]], 1887453.2937475336),
-    ([[100.0, -0.01], [110.0, -0.01], [120.0, -0.01]], 18874138.74175322),
-    ([[100.0, 1e-05], [110.0, 1e-05], [120.0, 1e-05]], 19837.477143380594),
-    ([[100.0, -2e-05], [110.0, -2e-05], [120.0, -2e-05]], 39674.95428675934),
-    ([[100.0 + k, 1e-05] for k in range(21)], 27111.218762620163),
-    ([[100.0, 1e-05], [110.0, 1e-05], [120.0, 1.1e-05]], 82656.15476408579),
-    ([[100.0, 1e-05], [110.0, 1e-05], [120.0, 1.01e-05]], 26449.96952450745),
-    ([[100.0, 3e-05], [103.5, 3.2e-05], [107.0, 3e-05]], 84474.59016888542),
+    ([[100.0, 0.0001], [110.0, 0.0001], [120.0, 0.0001]], 188741.3954585692),
+    ([[100.0, 0.001], [110.0, 0.001], [120.0, 0.001]], 1887413.9539173024),
+    ([[100.0, -0.01], [110.0, -0.01], [120.0, -0.01]], 18874138.87078367),
+    ([[100.0, 1e-05], [110.0, 1e-05], [120.0, 1e-05]], 18874.13954592376),
+    ([[100.0, -2e-05], [110.0, -2e-05], [120.0, -2e-05]], 37748.27909184343),
+    ([[100.0 + k, 1e-05] for k in range(21)], 25102.605596078603),
+    ([[100.0, 1e-05], [110.0, 1e-05], [120.0, 1.1e-05]], 81777.99167558744),
+    ([[100.0, 1e-05], [110.0, 1e-05], [120.0, 1.01e-05]], 25164.524758890064),
+    ([[100.0, 3e-05], [103.5, 3.2e-05], [107.0, 3e-05]], 84235.59414090714),
 ])
 def test_a_ring_the_cone_curves_keeps_its_albers_area(ring, area):
-    assert Topology.area([copy(ring)], 2000)["area"] == area
+    measured = Topology.area([copy(ring)], 2000)["area"]
+    assert measured == area
+    assert measured == pytest.approx(cone_area(ring, 2000), rel=1e-14)
+
+
+# Beyond 0.057 degrees from the equator a thin strip keeps its Albers sums,
+# whose heights lose the most digits just there: strips under 10 cm tall
+# may leave the figures by the stated parts of their area, found where the
+# sweeps put the largest (against the exact cone, in decimal arithmetic);
+# 10 cm tall they keep to the figures.
+@pytest.mark.parametrize("width, step, lat, height, crs", [
+    (7.0, 1.0, 0.06, 1e-7, 2000), (360.0, 1.0, 0.075768, 0.01 / 110574, 1954),
+    (7.0, 1.0, 0.06, 1e-8, 2000), (360.0, 1.0, 0.059122, 0.001 / 110574, 1984),
+    (60.0, 1.0, 0.1, 1e-9, 2000), (360.0, 1.0, 0.078638, 0.0001 / 110574, 2000),
+    (7.0, 0.25, 0.065, 0.1 / 110574, 2000), (360.0, 0.25, 89.9 - 1e-6, 1e-6, 1980),
+])
+def test_thin_strips_farther_from_the_equator(width, step, lat, height, crs):
+    parts = dict(zip((0.01, 0.001, 0.0001), (float(v) / 100 for v in re.search(
+        r"by up to (\S+)% of\s+their area at 1 cm tall, (\S+)% at 1 mm and (\S+)% at 0.1 mm",
+        Topology.area.__doc__).groups())))
+    west = -180.0 if width == 360.0 else 100.0
+    ring = parallels(west, lat, west + width, lat + height, step)
+    measured = Topology.area([ring], crs)["area"]
+    tall = height * 110574
+    if tall >= 0.1:
+        assert -0.0067 <= measured / reference_area(ring, crs)[0] - 1 <= 0.0068
+    else:
+        part = min(v for h, v in parts.items() if h <= tall * 1.0001)
+        assert measured == pytest.approx(cone_area(ring, crs), rel=part)
+
+
+def there_and_back(xs, ys):
+    """A ring along the vertices (xs, ys) and back through them, not closed."""
+    ring = [[x, y] for x, y in zip(xs, ys)]
+    return ring + ring[-2:0:-1]
 
 
 # --- rings round a pole --------------------------------------------------------------
@@ -807,6 +925,54 @@ def test_the_sweep_is_unchanged():
     rows = [f"{crs} {key} {outcome(Topology.area, [ring], crs)!r}" for key, ring, crs in sweep()]
     assert len(rows) == 3 * (7 * 12 * 10 + 10 + (5 * 12 + 2 * 3) * 3)
     assert digest(rows) == SWEEP_DIGEST
+
+
+def neighbours():
+    """(key, ring, code) beside the rings whose measure changed when bands
+    past their seam were refused and thin rings at the equator formed their
+    Albers heights from differences: bands up to 0.001 degree past their
+    seam (and 1e-9 short), on every code and in the plane, and bands any
+    way past in the plane; thin strips within 0.057 degrees of the equator
+    whose two sides are cut alike (measured in the web Mercator plane) and
+    beyond it with any cut (their Albers sums kept); and rings along a
+    parallel and back outside the equator's thin rings."""
+    for seam in (-180.0, -100.0, -0.3, 37.5, 179.5):
+        for south, north in ((-5.0, 5.0), (30.0, 40.0), (-80.0, -60.0), (0.0, 10.0)):
+            for past in (-1e-9, 0.0, 1e-13, 2e-9, 1e-6, 0.001):
+                for crs in (2000, 1954, 1984):
+                    yield (f"band {seam} {south} {north} {past}",
+                           written_band(seam, south, north, 360.0 + past), crs)
+            for past in (0.001, 0.0100001, 0.5, 360.0):
+                yield f"band {seam} {south} {north} {past}", written_band(seam, south, north,
+                                                                          360.0 + past), 0
+    for lat in (0.0, 1e-6, 1e-4, 0.001, 0.01, 0.05, 0.06, 0.1, 1.0, 10.0):
+        for sign in (1, -1):
+            for k in range(2, 13, 2):
+                height = 10.0 ** -k
+                bottom = lat if sign > 0 else -lat - height
+                steps = ((1.0, 1.0), (0.25, 0.25), (7.0, 7.0))
+                if lat > 0.057:
+                    steps += ((0.01, 1.0), (1.0, 0.01), (0.5, 1.0))
+                for south_step, north_step in steps:
+                    for width, west in ((7.0, 100.0), (60.0, -170.0)):
+                        yield (f"strip {bottom} {height} {south_step} {north_step} {width}",
+                               strip(west, width, bottom, height, south_step, north_step), 2000)
+    for lat in (1.0, 10.0, 45.0, -60.0):
+        for seam in (-100.0, 37.5):
+            xs = [(seam + k + 180) % 360 - 180 for k in range(361)]
+            yield f"back {lat} {seam}", there_and_back(xs, [lat] * 361), 1954
+
+
+# The outcomes of neighbours(), digested, as recorded before bands past
+# their seam were refused and thin rings formed their heights from
+# differences.
+NEIGHBOURS_DIGEST = "349c3c01d530d19a"
+
+
+def test_the_neighbours_of_the_changes_are_unchanged():
+    rows = [f"{crs} {key} {outcome(Topology.area, [ring], crs)!r}" for key, ring, crs in neighbours()]
+    assert len(rows) == 5 * 4 * (6 * 3 + 4) + 6 * 2 * 6 * 3 * 2 + 4 * 2 * 6 * 6 * 2 + 8
+    assert digest(rows) == NEIGHBOURS_DIGEST
 
 
 # --- edges along a pole ---------------------------------------------------------------
@@ -1032,6 +1198,7 @@ ROUTE_CASES = [
     ([parallels(100.0, -0.001, 107.0, -0.001 + 1e-7)], 2000),
     ([seam_band(37.5, 0.0, 5e-7, 10.0)], 1984),
     ([[100.0, 0.001], [110.0, 0.001], [120.0, 0.001]], 2000),
+    ([strip(10.0, 7.0, 1e-4, 1e-8, 0.01, 1.0)], 1954),
 ]
 
 
@@ -1059,6 +1226,26 @@ def test_a_replaced_method_is_obeyed(monkeypatch):
     plain = Topology.area(copy(ring), 2000)["area"]
     monkeypatch.setattr(orbalt, "Projection", Doubled)
     assert Topology.area(copy(ring), 2000)["area"] == pytest.approx(4 * plain, rel=1e-12)
+
+
+def test_a_host_cone_is_not_redrawn(monkeypatch):
+    # A thin strip's rounded Albers sums are formed again from differences
+    # only in the own cone: a host's albers that moves a point by one unit
+    # in the last place is obeyed, its rounding and all.
+    real = orbalt.Projection
+
+    class Nudged(real):
+        @classmethod
+        def albers(cls, **kw):
+            x, y = real.albers(**kw)
+            return math.nextafter(x, math.inf), y
+
+    ring = [strip(10.0, 7.0, 1e-4, 1e-8, 0.01, 1.0)]
+    own = Topology.area(copy(ring), 2000)["area"]
+    monkeypatch.setattr(orbalt, "Projection", Nudged)
+    nudged = Topology.area(copy(ring), 2000)["area"]
+    assert nudged != pytest.approx(own, rel=1e-3)
+    assert nudged == pytest.approx(cone_area(ring[0], 2000), rel=0.5)
 
 
 # --- text input ----------------------------------------------------------------------

@@ -87,20 +87,30 @@ wide ones (+24.4% for one 360 degrees wide from the equator to 89.9, +11.8%
 from 29.9 to 89.9).  Edges are straight lines in the plane, not geodesics,
 so longer edges add their own error: a box 39 degrees wide at 58-72 S given
 by its four corners alone measures -1.1%, one 60 degrees wide at 0.5-5.5 S
--8.7%.  A thin strip near the equator gets a cone so flat that its heights
-lose their digits; within 0.057 degrees of the equator such a strip (under
-about 270 m tall on it, 30 m at 0.01 degrees) is measured in the web
-Mercator plane instead, mirrored north as the cone is, and keeps to the
-Albers figures down to 0.1 mm tall.  That plane has straight parallels
-where the cone curves them, so a ring whose area lies more than 0.01% in
-those curves keeps its Albers measure, rounding and all: one along a
-single parallel, a triangle or fan with a long edge, a strip whose two
-sides are cut apart into long edges.  Farther from the equator, strips
-under 1 cm tall may err beyond the figures by that rounding (0.1 mm tall
-at 0.08 degrees: +1.0%).  Web
-Mercator inflates areas and lengths with latitude; its figures
-are those of rings 10 to 340 degrees wide, perimeters erring more on wider
-rings.
+-8.7%.  The geodesic between two vertices L degrees apart on a parallel at
+latitude lat bulges toward the pole by about lat x (L x pi / 180)^2 / 8
+degrees, and the cone's chords bulge a little more: where both parallels
+of a ring are cut at the same longitudes their bulges cancel, and where
+they are cut apart the figures hold while the ring is at least 100 times
+as tall as the bulge of its sparser parallel (lat x L^2 / 260 degrees).
+Flatter rings measure up to +0.73% at 10 times, +0.87% at 3 times and
++2.1% when only as tall as that bulge, and beyond any figure flatter
+still, where the geodesics of one parallel come to reach past the other.
+
+A thin ring near the equator gets a cone so flat that its heights lose
+their digits.  Within 0.057 degrees of the equator such a ring (a strip
+under about 270 m tall on it, 30 m at 0.01 degrees) is measured in the web
+Mercator plane instead, mirrored north as the cone is, when that plane,
+whose parallels are straight, measures it as the cone would (a strip whose
+parallels are cut at the same longitudes); otherwise (a strip whose sides
+are cut apart, a ring along one parallel, a triangle or fan with a long
+edge) it is measured in the cone with its heights formed from differences,
+which keep their digits.  Either way it keeps to the Albers figures down to
+0.1 mm tall.  Farther from the equator, strips under 10 cm tall may err
+beyond the figures by the rounding of their heights: by up to 0.02% of
+their area at 1 cm tall, 0.4% at 1 mm and 3% at 0.1 mm.  Web Mercator
+inflates areas and lengths with latitude; its figures are those of rings
+10 to 340 degrees wide, perimeters erring more on wider rings.
 
 Args:
     coordinates: a coordinate list (one ring, a polygon's rings or a
