@@ -11,6 +11,7 @@ import pytest
 
 import albers_perimeters
 import models.orbalt as orbalt
+import plane_figures
 from hostile_support import run_call
 from measure_support import (PROJECTION_METHODS, Convertible, RecordingProjection,  # noqa: F401
                              across, box, cone_area, copy, densify, outcome, parallels,
@@ -184,6 +185,9 @@ def test_gauss_kruger_plane_accuracy():
     assert all(abs(a) <= 2.7e-3 and abs(p) <= 1.4e-3 for a, p in errors.values())
     assert all(abs(errors[0.0, lat][0]) < 1e-5 for lat in range(-80, 81, 20))
     assert errors[2.9, 0][0] > 2.5e-3
+    # long edges are straight lines in the plane: the meridians of a box
+    # from the equator to 80 N given by its corners alone
+    assert relative_errors((2.5, 0.0, 3.0, 80.0), 1)[0] == pytest.approx(-0.1675, abs=5e-4)
 
 
 def test_albers_plane_accuracy():
@@ -289,17 +293,62 @@ def test_albers_perimeters_by_the_latitudes_a_ring_spans():
 
 
 # Rings across the equator: the area grows with the latitudes reached,
-# whatever the width; the perimeter with the width too.
-@pytest.mark.parametrize("reach, inflation, perimeters", [
-    (5.0, 0.9, (0.4, 0.6)), (10.0, 1.7, (1.3, 1.5)), (20.0, 4.8, (3.4, 6.0)),
-    (30.0, 10.5, (6.8, 13.7)),
-])
-def test_web_mercator_plane_accuracy(reach, inflation, perimeters):
+# whatever the width; the perimeter with the width too (from R = 10 on).
+# The figures bound every band of their scope: stated rounded to nearest,
+# three were exceeded (area +0.926% over +0.9% at R = 5, +4.845% over +4.8%
+# at R = 20; perimeter +13.716% over +13.7% at R = 30).
+@pytest.mark.parametrize("reach", plane_figures.REACHES)
+def test_web_mercator_plane_accuracy(reach):
+    reach = float(reach)
+    (area_low, area_high), (perimeter_low, perimeter_high) = \
+        plane_figures.mercator_figures(Topology.area.__doc__)[int(reach)]
     errors = [relative_errors((20.0, -reach, 20.0 + width, reach), 40) for width in (10.0, 40.0)]
-    errors += [ring_errors(parallels(-170.0, -reach, -170.0 + width, reach))
-               for width in (10.0, 40.0, 120.0, 340.0)]
-    assert {percent(a) for a, _ in errors} == {inflation}
-    assert (percent(min(p for _, p in errors)), percent(max(p for _, p in errors))) == perimeters
+    errors += [ring_errors(parallels(-170.0, -reach, -170.0 + width, reach, step))
+               for width in (10.0, 40.0, 120.0, 340.0) for step in (1.0, 0.5)]
+    errors += [ring_errors(parallels(seam, -reach, seam + 60.0, reach, 0.25), crs)
+               for seam, crs in ((-180.0, 1954), (0.0, 1980), (120.0, 1984))]
+    assert all(area_low / 100 <= a <= area_high / 100 for a, _ in errors)
+    assert all(perimeter_low / 100 <= p <= perimeter_high / 100 for _, p in errors)
+
+
+def test_web_mercator_figures_hold_at_the_edges():
+    # The bands where each figure takes its extremes (the sweep of
+    # plane_figures.py finds them): the lowest and highest, rounded
+    # outward, are the stated ends, so that a figure stated too narrow or
+    # too wide fails.
+    figures = plane_figures.mercator_figures(Topology.area.__doc__)
+    assert sorted(figures) == list(plane_figures.REACHES)
+    # the congruent edges summed once each are the geodesic polygon
+    g = plane_figures.geodesic(1954)
+    ring = plane_figures.band(20, 40.0, 0.5, 3.7)
+    assert plane_figures.band_errors(g, 1954, 20, 40.0, 0.5, 3.7) == pytest.approx(
+        ring_errors(ring, 1954), abs=1e-12)
+    edges = {}
+    for which, reach, (width, step, west), crs in plane_figures.EDGE_RINGS:
+        e = plane_figures.band_errors(plane_figures.geodesic(crs), crs, reach, width, step, west)
+        edges.setdefault((reach, which), []).append(e[0 if which == "area" else 1])
+    for reach, (area, perimeter) in figures.items():
+        assert plane_figures.outward(min(edges[reach, "area"]), max(edges[reach, "area"])) == area
+        assert plane_figures.outward(min(edges[reach, "perimeter"]),
+                                     max(edges[reach, "perimeter"])) == perimeter
+
+
+@pytest.mark.parametrize("crs", plane_figures.CODES)
+def test_gauss_kruger_figures_hold_at_the_edge(crs):
+    # A point 3 degrees from the central meridian on the equator: the small
+    # box there comes within 3e-6 of the plane's largest scale error.  It
+    # lies at the stated bounds rounded outward (stated rounded to nearest,
+    # the area's was exceeded: +0.2764% over +0.27%), and the boxes farther
+    # in and elsewhere lie below them.
+    area, perimeter = plane_figures.gauss_kruger_figures(Topology.area.__doc__)
+    edge = plane_figures.errors(plane_figures.gauss_kruger_box(*plane_figures.GK_EDGE), crs)
+    assert plane_figures.outward(0, edge[0], 2)[1] == area
+    assert plane_figures.outward(0, edge[1], 2)[1] == perimeter
+    for bounds in [(0.0, 0.0, 0.01, 0.01), (5.99, -0.005, 6.0, 0.005), (-6.0, -30.0, -5.0, 30.0),
+                   (114.0, 0.0, 120.0, 10.0), (174.0, 85.0, 180.0, 90.0), (177.0, -90.0, 177.5, -80.0),
+                   (2.9995, 89.0, 3.0005, 90.0)]:
+        a, p = plane_figures.errors(plane_figures.gauss_kruger_box(*bounds, 0.25), crs)
+        assert -3e-5 < a <= area / 100 and -1e-10 < p <= perimeter / 100, bounds
 
 
 def test_rings_of_one_polygon_in_different_planes():

@@ -59,7 +59,7 @@ others clockwise), in place.
 Accuracy against geodesic polygons on the spheroid (GeographicLib), by plane:
 
     plane          area                  perimeter
-    Gauss-Kruger   up to +0.27%          up to +0.14%
+    Gauss-Kruger   up to +0.28%          up to +0.14%
     Albers         -0.67% to +0.68%      by the latitudes the ring spans:
                                            up to 10 degrees  -1.9% to +0.5%
                                            up to 20 degrees  -3.3% to +2.0%
@@ -67,35 +67,44 @@ Accuracy against geodesic polygons on the spheroid (GeographicLib), by plane:
                                            up to 60 degrees  -7.1% to +11.8%
                                            up to 90 degrees  -8.9% to +24.4%
       round a pole -0.67% to +0.22%      -0.34% to 0
-    web Mercator   for rings reaching 5, 10, 20, 30 degrees north and south
-                   of the equator: area +0.9%, +1.7%, +4.8%, +10.5%;
-                   perimeter +0.4% to +0.6%, +1.3% to +1.5%, +3.4% to
-                   +6.0%, +6.8% to +13.7%
+    web Mercator   for bands from R south to R north of the equator:
+      R = 5        +0.9% to +1.0%        +0.3% to +0.6%
+      R = 10       +1.6% to +1.7%        +1.2% to +1.6%
+      R = 20       +4.8% to +4.9%        +3.4% to +6.0%
+      R = 30       +10.4% to +10.5%      +6.7% to +13.8%
+
+The figures, rounded outward, bound the rings named below with a vertex at
+least every degree along their parallels (and, in the Gauss-Kruger plane,
+their meridians).  Edges are straight lines in the plane, not geodesics,
+so longer edges add their own error: a box 39 degrees wide at 58-72 S
+given by its four corners alone measures -1.1% in the Albers plane, one
+60 degrees wide at 0.5-5.5 S -8.7%, one 0.5 degrees wide from the equator
+to 80 N -16.8% in the Gauss-Kruger plane.
 
 The Gauss-Kruger plane is not corrected for scale: the error is nil on the
 central meridian and grows with the square of the distance from it, to the
-figures above 3 degrees away (a zone edge) on the equator.  The Albers cone
-is spherical, on the semi-major axis: areas come out large near the equator
-and small near the poles, by the latitudes a ring covers whatever its
-width.  Its figures, rounded outward, bound rings with a vertex at least
-every degree along the parallels, 7 to 360 degrees wide, from the equator
-up to at most 89.9 degrees or to a pole, and rings along one parallel round
-either pole.  Its meridians shrink and its parallels stretch away from the
-standard parallels, so perimeters err most on tall rings: low on narrow
-ones (-8.9% for one 7 degrees wide from the equator to the pole), high on
-wide ones (+24.4% for one 360 degrees wide from the equator to 89.9, +11.8%
-from 29.9 to 89.9).  Edges are straight lines in the plane, not geodesics,
-so longer edges add their own error: a box 39 degrees wide at 58-72 S given
-by its four corners alone measures -1.1%, one 60 degrees wide at 0.5-5.5 S
--8.7%.  The geodesic between two vertices L degrees apart on a parallel at
-latitude lat bulges toward the pole by about lat x (L x pi / 180)^2 / 8
-degrees, and the cone's chords bulge a little more: where both parallels
-of a ring are cut at the same longitudes their bulges cancel, and where
-they are cut apart the figures hold while the ring is at least 100 times
-as tall as the bulge of its sparser parallel (lat x L^2 / 260 degrees).
-Flatter rings measure up to +0.73% at 10 times, +0.87% at 3 times and
-+2.1% when only as tall as that bulge, and beyond any figure flatter
-still, where the geodesics of one parallel come to reach past the other.
+figures above 3 degrees away (a zone edge) on the equator.  Its figures
+bound boxes (rings along two parallels and two meridians) at any latitude,
+down to 1 mm across.
+
+The Albers cone is spherical, on the semi-major axis: areas come out large
+near the equator and small near the poles, by the latitudes a ring covers
+whatever its width.  Its figures bound rings along two parallels, 7 to 360
+degrees wide, from the equator up to at most 89.9 degrees or to a pole,
+and rings along one parallel round either pole.  Its meridians shrink and
+its parallels stretch away from the standard parallels, so perimeters err
+most on tall rings: low on narrow ones (-8.9% for one 7 degrees wide from
+the equator to the pole), high on wide ones (+24.4% for one 360 degrees
+wide from the equator to 89.9, +11.8% from 29.9 to 89.9).  The geodesic
+between two vertices L degrees apart on a parallel at latitude lat bulges
+toward the pole by about lat x (L x pi / 180)^2 / 8 degrees, and the cone's
+chords bulge a little more: where both parallels of a ring are cut at the
+same longitudes their bulges cancel, and where they are cut apart the
+figures hold while the ring is at least 100 times as tall as the bulge of
+its sparser parallel (lat x L^2 / 260 degrees).  Flatter rings measure up
+to +0.73% at 10 times, +0.87% at 3 times and +2.1% when only as tall as
+that bulge, and beyond any figure flatter still, where the geodesics of
+one parallel come to reach past the other.
 
 A thin ring near the equator gets a cone so flat that its heights lose
 their digits.  Within 0.057 degrees of the equator such a ring (a strip
@@ -108,9 +117,11 @@ edge) it is measured in the cone with its heights formed from differences,
 which keep their digits.  Either way it keeps to the Albers figures down to
 0.1 mm tall.  Farther from the equator, strips under 10 cm tall may err
 beyond the figures by the rounding of their heights: by up to 0.02% of
-their area at 1 cm tall, 0.4% at 1 mm and 3% at 0.1 mm.  Web Mercator
-inflates areas and lengths with latitude; its figures are those of rings
-10 to 340 degrees wide, perimeters erring more on wider rings.
+their area at 1 cm tall, 0.4% at 1 mm and 3% at 0.1 mm.
+
+Web Mercator inflates areas and lengths with latitude; its figures bound
+bands 10 to 340 degrees wide, perimeters erring more on wider bands (on
+narrower ones for R = 5).
 
 Args:
     coordinates: a coordinate list (one ring, a polygon's rings or a
