@@ -794,6 +794,37 @@ def there_and_back(xs, ys):
     return ring + ring[-2:0:-1]
 
 
+# A ring along a line and back encloses nothing (the geodesic polygon's
+# area is 0).  Where its shoelace sum comes out exactly 0 it is refused;
+# where rounding leaves something in the sum it measures that, under the
+# stated part of its perimeter (0.0003 to 0.025 square metres once round a
+# parallel and back).
+@pytest.mark.parametrize("ring, crs", [
+    (there_and_back([(-100.0 + k + 180) % 360 - 180 for k in range(361)], [10.0] * 361), 2000),
+    (there_and_back([(37.5 + k + 180) % 360 - 180 for k in range(361)], [-45.0] * 361), 1954),
+    (there_and_back([(k + 180.0) % 360 - 180 for k in range(361)], [0.001] * 361), 2000),
+    (there_and_back([-170.0 + k for k in range(121)], [30.0] * 121), 2000),
+    (there_and_back([117.3] * 51, [30.0 + k / 10 for k in range(51)]), 1954),
+    (there_and_back([-6.0] * 51, [0.001 + k * 2e-5 for k in range(51)]), 2000),
+    (there_and_back([100.0 + k / 5 for k in range(51)], [-5.0 + k / 5 for k in range(51)]), 2000),
+    (there_and_back([-102.4 + k / 2500 for k in range(51)], [3.7 + k / 7 for k in range(51)]), 0),
+    ([[100.0, 10.0], [110.0, 10.0], [100.0, 10.0]], 2000),
+    ([[0.0, 0.0], [1.0, 1.0], [0.0, 0.0]], 0),
+    (there_and_back([10.0 + k for k in range(11)], [0.0] * 11), 0),
+])
+def test_a_ring_along_a_line_and_back(ring, crs):
+    per_metre, per_unit = map(float, re.search(
+        r"under (\S+) square metres a metre of its perimeter \(under\s+(\S+) of the unit",
+        Topology.area.__doc__).groups())
+    if crs:
+        assert reference_area(ring, crs)[0] == 0.0
+    r = outcome(Topology.area, [copy(ring)], crs)
+    if isinstance(r, tuple):
+        assert r == (Exception, SHAPE)
+    else:
+        assert 0 < r["area"] <= (per_metre if crs else per_unit) * r["perimeter"]
+
+
 # --- rings round a pole --------------------------------------------------------------
 
 def coast_to_pole():

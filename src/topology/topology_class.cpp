@@ -145,13 +145,19 @@ Returns:
 
 Raises:
     Exception: a dict without "coordinates", an empty coordinate list, a
-        ring of fewer than 3 vertices, a polygon without rings, a ring of
-        zero area (or, in the Albers plane, lying on the equator), a ring
-        that winds round a pole more than once or reaches both sides of
-        the equator (or lies on it), a ring whose longitudes, read the
+        ring of fewer than 3 vertices, a polygon without rings, a ring
+        whose shoelace sum in its plane comes out exactly 0 (such as
+        [[0, 0], [1, 0], [0, 0]], or at code 0 any ring whose vertices
+        share one y) or, in the Albers plane, that lies on the equator, a
+        ring that winds round a pole more than once or reaches both sides
+        of the equator (or lies on it), a ring whose longitudes, read the
         short way round, run more than 0.01 degree past a whole turn, a
         ring whose smallest or largest x lies outside -180 to 180 (on any
-        code), and the range errors of the projections.
+        code), and the range errors of the projections.  A ring that
+        encloses nothing but whose sum keeps some rounding, such as one
+        once round a parallel and back, is not refused: it measures that
+        rounding, under 1e-8 square metres a metre of its perimeter (under
+        1e-13 of the unit in the plane).
     TypeError: on a code of Projection.datum, the projection's TypeError
         for a vertex value that is not exactly a float (an int, a
         numpy.float64 or other numpy scalar, a Decimal, a Fraction);
