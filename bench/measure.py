@@ -1,17 +1,21 @@
-"""Topology.area and Topology.length against pyproj's Geod on the same
-vertices, side by side in one run: polygon_area_perimeter for rings of 1,000,
-10,000 and 100,000 vertices in the Gauss-Kruger and the Albers plane, a
-ring of 10,000 float-subclass latitudes half on the pole (the real calls to
-Projection, edge by edge), a band of 100,000 vertices round the whole globe
-cut at 100 W (beside the same band from -180 to 180), a strip of 100,000
-vertices 1 cm tall on the equator, measured in the Albers plane and again in
-the web Mercator plane (beside one at 1 degree, in Albers alone), one 1 m
-tall with a north side of 10 edges, measured in both and kept in the
-Albers plane (beside its twin at 1 degree), the pole
-ring with Decimal latitudes through a host's Projection (beside float-
-subclass ones through the same host), and line_length for a dense
-100,000-vertex line and a sparse line of long (geodesic) segments.  pyproj
-gets numpy arrays made beforehand, the module its coordinate lists.
+"""Topology.area and Topology.length against pyproj's Geod (GeographicLib's
+geodesic routines) on the same vertices, side by side in one run:
+polygon_area_perimeter for rings of 1,000, 10,000 and 100,000 vertices in
+the Gauss-Kruger, the Albers and the web Mercator plane, a ring of 10,000
+float-subclass latitudes half on the pole (the real calls to Projection,
+edge by edge), a band of 100,000 vertices round the whole globe cut at
+100 W (beside the same band from -180 to 180), one 0.0100001 degree past
+its seam, which is refused once its longitudes are read (beside the band
+0.01 past, measured), a strip of 100,000 vertices 1 cm tall on the equator,
+measured in the Albers plane and again in the web Mercator plane (beside
+one at 1 degree, in Albers alone), one 1 m tall with a north side of 10
+edges and one 1 mm tall at 1e-4 degrees with a north side of 60, measured
+in the Albers plane and again in the cone with heights formed from
+differences (beside their twins at 1 degree), the pole ring with Decimal
+latitudes through a host's Projection (beside float-subclass ones through
+the same host), and line_length for a dense 100,000-vertex line and a
+sparse line of long (geodesic) segments.  pyproj gets numpy arrays made
+beforehand, the module its coordinate lists.
 
 Run: .venv/bin/python bench/measure.py   (pyproj is installed with the test
 dependencies, pinned in constraints.txt)."""
@@ -81,6 +85,24 @@ def band(west, south, north, n):
     return [[x, south] for x in xs] + [[x, north] for x in xs[::-1]]
 
 
+def band_past(west, south, north, n, past):
+    """band(), running `past` degrees beyond its seam."""
+    half = n // 2
+    xs = [west + (360.0 + past) * i / (half - 1) for i in range(half)]
+    xs = [(x + 180.0) % 360.0 - 180.0 for x in xs]
+    return [[x, south] for x in xs] + [[x, north] for x in xs[::-1]]
+
+
+def attempt(polygon):
+    """Topology.area of a polygon it may refuse, the refusal caught."""
+    def call():
+        try:
+            return Topology.area(polygon, CRS)
+        except Exception:  # noqa: BLE001 - the refusal is the work timed
+            return None
+    return call
+
+
 def strip(west, south, height, n, top=None):
     """A strip 60 degrees wide and `height` degrees tall of n vertices,
     `top` of them (half unless given) along its north side."""
@@ -122,7 +144,8 @@ def main():
     geod = Geod(a=rec.a, f=rec.f)
     print(f"Topology.area / Geod.polygon_area_perimeter, code {CRS}")
     for plane, centre in (("Gauss-Kruger", (117.0, 30.0, 2.0, 1.5)),
-                          ("Albers", (105.0, 35.0, 10.0, 8.0))):
+                          ("Albers", (105.0, 35.0, 10.0, 8.0)),
+                          ("web Mercator", (105.0, 0.0, 10.0, 8.0))):
         for n in (1_000, 10_000, 100_000):
             polygon = [ring(n, *centre)]
             lons = np.array([p[0] for p in polygon[0]])
@@ -154,15 +177,29 @@ def main():
              [strip(100.0, 0.0, 1e-7, 100_000)],
              ("the strip at 1 degree", [strip(100.0, 1.0, 1e-7, 100_000)])),
             # its north side cut in 10 edges, which the cone curves more
-            # than the Mercator plane: measured in both, kept in the cone
+            # than the Mercator plane: measured in the cone, then again
+            # with heights formed from differences (the Mercator plane is
+            # left out, surely short)
             ("area, thin strip 1 m tall on the equator, north side of 10 edges",
              [strip(100.0, 0.0, 1e-5, 100_000, top=11)],
-             ("the strip at 1 degree", [strip(100.0, 1.0, 1e-5, 100_000, top=11)]))):
+             ("the strip at 1 degree", [strip(100.0, 1.0, 1e-5, 100_000, top=11)])),
+            ("area, thin strip 1 mm tall at 1e-4 degrees, north side of 60 edges",
+             [strip(100.0, 1e-4, 1e-8, 100_000, top=61)],
+             ("the strip at 1 degree", [strip(100.0, 1.0, 1e-8, 100_000, top=61)]))):
         theirs, reference = geod_area(geod, polygon[0])
         ours = Topology.area(polygon, CRS)["area"]
         other_name, other_polygon = other
         row(label, lambda: Topology.area(polygon, CRS), lambda: FLOOR(polygon, CRS), theirs,
             abs(ours / reference - 1), [(other_name, lambda: Topology.area(other_polygon, CRS))])
+    # a band past its seam by more than 0.01 degree: its longitudes are
+    # read and unwrapped, then it is refused; beside the band 0.01 past
+    polygon = [band_past(-100.0, 10.0, 20.0, 100_000, 0.0100001)]
+    measured = [band_past(-100.0, 10.0, 20.0, 100_000, 0.01)]
+    theirs, _ = geod_area(geod, polygon[0])
+    print("  (refused: no result to compare)")
+    compare("area, band 0.0100001 degree past its seam, 100,000 vertices, refused",
+            attempt(polygon), lambda: FLOOR(polygon, CRS),
+            [("pyproj Geod", theirs), ("the band 0.01 past", lambda: Topology.area(measured, CRS))])
     # the pole ring through a host's Projection: Decimal latitudes compare
     # with 90 by their own code, float-subclass ones by their double
     decimal_cap = [[[x, Decimal(float(y))] for x, y in pole_cap(10_000)]]

@@ -1,6 +1,8 @@
 """Helpers of the measuring tests: a Python stand-in for Projection, reference
-geodesics from geographiclib, and densified rings in longitude and latitude."""
+geodesics from geographiclib, the area of a ring in its Albers cone in exact
+decimal arithmetic, and densified rings in longitude and latitude."""
 import math
+from decimal import Decimal, localcontext
 
 import pytest
 from geographiclib.geodesic import Geodesic
@@ -148,3 +150,55 @@ def reference_area(ring, crs):
 def reference_length(line, crs):
     g = geodesic(crs)
     return sum(g.Inverse(y1, x1, y2, x2)["s12"] for (x1, y1), (x2, y2) in zip(line, line[1:]))
+
+
+# --- the Albers cone in decimal arithmetic ------------------------------------------
+
+_PI = Decimal("3.14159265358979323846264338327950288419716939937510582097494459")
+
+
+def _series(x, term, k):
+    """sin (k = 1) or cos (k = 0) of a Decimal by its Taylor series."""
+    total, n = Decimal(0), k
+    while abs(term) > Decimal(10) ** -70:
+        total += term
+        term = -term * x * x / ((n + 1) * (n + 2))
+        n += 2
+    return total
+
+
+def _sin(x):
+    return _series(x, x, 1)
+
+
+def _cos(x):
+    return _series(x, Decimal(1), 0)
+
+
+def cone_area(ring, crs):
+    """The area of a ring that keeps to one side of the equator in the
+    spherical Albers cone Topology.area fits to it (central meridian at the
+    middle of its longitudes, origin at its latitude nearest the equator,
+    standard parallels 2/7 and 5/7 of the way from there to the farthest,
+    the ring mirrored north), on a sphere of the code's semi-major axis,
+    computed in 60 digits from the same double inputs: the figure that
+    sum loses only to the rounding of its arithmetic."""
+    with localcontext() as ctx:
+        ctx.prec = 60
+        lats = [abs(y) for _, y in ring]
+        lons = [x for x, _ in ring]
+        lo, hi = min(lats), max(lats)
+        rad = [Decimal(v) * _PI / 180 for v in (lo + (hi - lo) * 2 / 7, lo + (hi - lo) * 5 / 7)]
+        n = (_sin(rad[0]) + _sin(rad[1])) / 2
+        c = _cos(rad[0]) ** 2 + 2 * n * _sin(rad[0])
+        ro0 = (c - 2 * n * _sin(Decimal(lo) * _PI / 180)).sqrt() / n
+        cm = (Decimal(min(lons)) + Decimal(max(lons))) / 2
+        a = Decimal(orbalt.Projection.datum[crs].a)
+        points = []
+        for x, y in ring:
+            theta = n * (Decimal(x) - cm) * _PI / 180
+            ro = (c - 2 * n * _sin(Decimal(abs(y)) * _PI / 180)).sqrt() / n
+            points.append((a * ro * _sin(theta), a * (ro0 - ro * _cos(theta))))
+        twice = sum((y0 - y1) * (x0 + x1) for (x0, y0), (x1, y1) in zip(points[-1:] + points[:-1],
+                                                                        points))
+        return float(abs(twice) / 2)

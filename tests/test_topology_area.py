@@ -1,6 +1,7 @@
 """Topology.area: plane results, in-place normalisation, plane choice per
 ring, geodesic accuracy, failures, and the two routes to Projection."""
 import math
+import random
 import re
 from decimal import Decimal
 from fractions import Fraction
@@ -10,10 +11,11 @@ import pytest
 
 import albers_perimeters
 import models.orbalt as orbalt
+import plane_figures
 from hostile_support import run_call
 from measure_support import (PROJECTION_METHODS, Convertible, RecordingProjection,  # noqa: F401
-                             across, box, copy, densify, outcome, parallels, recording,
-                             reference_area, round_pole, seam_band, square)
+                             across, box, cone_area, copy, densify, outcome, parallels,
+                             recording, reference_area, round_pole, seam_band, square)
 from models.orbalt import Topology
 from repeat_support import digest, plain_lines, removal_outcome
 
@@ -183,6 +185,9 @@ def test_gauss_kruger_plane_accuracy():
     assert all(abs(a) <= 2.7e-3 and abs(p) <= 1.4e-3 for a, p in errors.values())
     assert all(abs(errors[0.0, lat][0]) < 1e-5 for lat in range(-80, 81, 20))
     assert errors[2.9, 0][0] > 2.5e-3
+    # long edges are straight lines in the plane: the meridians of a box
+    # from the equator to 80 N given by its corners alone
+    assert relative_errors((2.5, 0.0, 3.0, 80.0), 1)[0] == pytest.approx(-0.1675, abs=5e-4)
 
 
 def test_albers_plane_accuracy():
@@ -288,17 +293,62 @@ def test_albers_perimeters_by_the_latitudes_a_ring_spans():
 
 
 # Rings across the equator: the area grows with the latitudes reached,
-# whatever the width; the perimeter with the width too.
-@pytest.mark.parametrize("reach, inflation, perimeters", [
-    (5.0, 0.9, (0.4, 0.6)), (10.0, 1.7, (1.3, 1.5)), (20.0, 4.8, (3.4, 6.0)),
-    (30.0, 10.5, (6.8, 13.7)),
-])
-def test_web_mercator_plane_accuracy(reach, inflation, perimeters):
+# whatever the width; the perimeter with the width too (from R = 10 on).
+# The figures bound every band of their scope: stated rounded to nearest,
+# three were exceeded (area +0.926% over +0.9% at R = 5, +4.845% over +4.8%
+# at R = 20; perimeter +13.716% over +13.7% at R = 30).
+@pytest.mark.parametrize("reach", plane_figures.REACHES)
+def test_web_mercator_plane_accuracy(reach):
+    reach = float(reach)
+    (area_low, area_high), (perimeter_low, perimeter_high) = \
+        plane_figures.mercator_figures(Topology.area.__doc__)[int(reach)]
     errors = [relative_errors((20.0, -reach, 20.0 + width, reach), 40) for width in (10.0, 40.0)]
-    errors += [ring_errors(parallels(-170.0, -reach, -170.0 + width, reach))
-               for width in (10.0, 40.0, 120.0, 340.0)]
-    assert {percent(a) for a, _ in errors} == {inflation}
-    assert (percent(min(p for _, p in errors)), percent(max(p for _, p in errors))) == perimeters
+    errors += [ring_errors(parallels(-170.0, -reach, -170.0 + width, reach, step))
+               for width in (10.0, 40.0, 120.0, 340.0) for step in (1.0, 0.5)]
+    errors += [ring_errors(parallels(seam, -reach, seam + 60.0, reach, 0.25), crs)
+               for seam, crs in ((-180.0, 1954), (0.0, 1980), (120.0, 1984))]
+    assert all(area_low / 100 <= a <= area_high / 100 for a, _ in errors)
+    assert all(perimeter_low / 100 <= p <= perimeter_high / 100 for _, p in errors)
+
+
+def test_web_mercator_figures_hold_at_the_edges():
+    # The bands where each figure takes its extremes (the sweep of
+    # plane_figures.py finds them): the lowest and highest, rounded
+    # outward, are the stated ends, so that a figure stated too narrow or
+    # too wide fails.
+    figures = plane_figures.mercator_figures(Topology.area.__doc__)
+    assert sorted(figures) == list(plane_figures.REACHES)
+    # the congruent edges summed once each are the geodesic polygon
+    g = plane_figures.geodesic(1954)
+    ring = plane_figures.band(20, 40.0, 0.5, 3.7)
+    assert plane_figures.band_errors(g, 1954, 20, 40.0, 0.5, 3.7) == pytest.approx(
+        ring_errors(ring, 1954), abs=1e-12)
+    edges = {}
+    for which, reach, (width, step, west), crs in plane_figures.EDGE_RINGS:
+        e = plane_figures.band_errors(plane_figures.geodesic(crs), crs, reach, width, step, west)
+        edges.setdefault((reach, which), []).append(e[0 if which == "area" else 1])
+    for reach, (area, perimeter) in figures.items():
+        assert plane_figures.outward(min(edges[reach, "area"]), max(edges[reach, "area"])) == area
+        assert plane_figures.outward(min(edges[reach, "perimeter"]),
+                                     max(edges[reach, "perimeter"])) == perimeter
+
+
+@pytest.mark.parametrize("crs", plane_figures.CODES)
+def test_gauss_kruger_figures_hold_at_the_edge(crs):
+    # A point 3 degrees from the central meridian on the equator: the small
+    # box there comes within 3e-6 of the plane's largest scale error.  It
+    # lies at the stated bounds rounded outward (stated rounded to nearest,
+    # the area's was exceeded: +0.2764% over +0.27%), and the boxes farther
+    # in and elsewhere lie below them.
+    area, perimeter = plane_figures.gauss_kruger_figures(Topology.area.__doc__)
+    edge = plane_figures.errors(plane_figures.gauss_kruger_box(*plane_figures.GK_EDGE), crs)
+    assert plane_figures.outward(0, edge[0], 2)[1] == area
+    assert plane_figures.outward(0, edge[1], 2)[1] == perimeter
+    for bounds in [(0.0, 0.0, 0.01, 0.01), (5.99, -0.005, 6.0, 0.005), (-6.0, -30.0, -5.0, 30.0),
+                   (114.0, 0.0, 120.0, 10.0), (174.0, 85.0, 180.0, 90.0), (177.0, -90.0, 177.5, -80.0),
+                   (2.9995, 89.0, 3.0005, 90.0)]:
+        a, p = plane_figures.errors(plane_figures.gauss_kruger_box(*bounds, 0.25), crs)
+        assert -3e-5 < a <= area / 100 and -1e-10 < p <= perimeter / 100, bounds
 
 
 def test_rings_of_one_polygon_in_different_planes():
@@ -494,6 +544,72 @@ def test_band_run_past_its_seam(south, north, crs, past):
     assert r["perimeter"] == pytest.approx(perimeter, rel=1e-2)
 
 
+def written_band(seam, south, north, span, n=361):
+    """A band from the meridian `seam` eastward by `span` degrees along
+    `north` and back along `south`, closed, a vertex every span / n degrees,
+    every longitude written as (x + 180) % 360 - 180 writes it."""
+    lons = [seam + span * k / n for k in range(n + 1)]
+    ring = [[(x + 180.0) % 360.0 - 180.0, north] for x in lons]
+    ring += [[(x + 180.0) % 360.0 - 180.0, south] for x in reversed(lons)]
+    return ring + [list(ring[0])]
+
+
+def unwrapped_span(ring):
+    """The range of a ring's longitudes read the short way round."""
+    x, xs = ring[0][0], [ring[0][0]]
+    for (x0, _), (x1, _) in zip(ring, ring[1:]):
+        step = x1 - x0
+        x += step - 360.0 if step > 180.0 else step + 360.0 if step < -180.0 else step
+        xs.append(x)
+    return max(xs) - min(xs)
+
+
+PAST_TURN = "Invalid [coordinates] parameter. A ring should span at most one turn of longitude."
+
+
+# Farther past its seam, a band overlaps itself or goes round again, and
+# neither plane holds it.  Measured as written (the steps across the seam
+# drawn the long way round) it came out -99.997% against the band from 5 S
+# to 5 N 1e-7 degree farther than 0.01 past, +12% from 30 to 40 N, and 2.2
+# times the band going round twice; it is refused, either way round, on
+# every code of Projection.datum.  Plane values are measured as written.
+@pytest.mark.parametrize("south, north, crs", [
+    (-5.0, 5.0, 2000), (30.0, 40.0, 2000), (-80.0, -60.0, 1954), (10.0, 10.001, 1984),
+])
+@pytest.mark.parametrize("span", [360.0100001, 360.02, 360.5, 365.0, 400.0, 720.0, 1080.0])
+def test_band_run_farther_past_its_seam_is_refused(south, north, crs, span):
+    ring = written_band(-100.0, south, north, span)
+    assert outcome(Topology.area, [copy(ring)], crs) == (Exception, PAST_TURN)
+    assert outcome(Topology.area, [ring[::-1]], crs) == (Exception, PAST_TURN)
+    assert outcome(Topology.area, [[copy(ring)]], crs) == (Exception, PAST_TURN)
+    assert outcome(Topology.area, [copy(ring)], 0) != (Exception, PAST_TURN)
+
+
+def test_a_band_written_to_its_seam_measures_as_one_band_however_it_rounds():
+    # A band written seam + 360.01 k / n and wrapped unwraps to 360.01 or
+    # to one unit in the last place above it.  Both are the band: within
+    # the overlap's share of a turn of the band written to its seam exactly
+    # (measured as written, 26 of 300 such bands came out -100% to +17%).
+    # 1e-7 degree farther, each is refused.
+    rng = random.Random(43)
+    above = 0
+    for _ in range(300):
+        seam = rng.uniform(-180.0, 180.0)
+        south = rng.uniform(-85.0, 75.0)
+        north = south + rng.choice([1e-3, 0.5, 5.0, 10.0])
+        n = rng.randint(90, 720)
+        crs = rng.choice([2000, 1954, 1980, 1984])
+        ring = written_band(seam, south, north, 360.01, n)
+        above += unwrapped_span(ring) > 360.01
+        r = Topology.area([ring], crs)
+        turn = Topology.area([written_band(seam, south, north, 360.0, n)], crs)
+        assert r["area"] == pytest.approx(turn["area"], rel=0.01 / 360 * 1.01)
+        assert r["perimeter"] == pytest.approx(turn["perimeter"], rel=0.01 / 360 * 1.01)
+        farther = written_band(seam, south, north, 360.0100001, n)
+        assert outcome(Topology.area, [farther], crs) == (Exception, PAST_TURN)
+    assert 10 < above < 290
+
+
 # --- thin strips at the equator -----------------------------------------------------
 
 # Near the equator the Albers cone fitted to a thin strip has a tiny n and
@@ -536,28 +652,177 @@ def test_thin_strips_keep_the_orientation_of_the_albers_plane():
     assert r["perimeter"] == pytest.approx(perimeter, rel=1e-9)
 
 
+def strip(west, width, lat, height, south_step, north_step):
+    """A strip `width` degrees wide from `west` and `height` degrees tall
+    from `lat`, counter-clockwise, not closed: its south side cut into equal
+    steps of at most `south_step` degrees, its north side into steps of at
+    most `north_step`."""
+    def side(step):
+        k = max(1, math.ceil(width / step - 1e-9))
+        return [west + width * i / k for i in range(k + 1)]
+    return [[x, lat] for x in side(south_step)] + [[x, lat + height]
+                                                   for x in side(north_step)[::-1]]
+
+
+def sparser_bulge(lat, south_step, north_step):
+    """How far the geodesics along the sparser side of a strip at `lat`
+    bulge toward the pole between its vertices, about lat x (L x pi / 180)^2
+    / 8 degrees for vertices L degrees apart."""
+    return abs(lat) * math.radians(max(south_step, north_step)) ** 2 / 8
+
+
+def flatter_figures():
+    """[(times as tall as the sparser side's bulge, highest area error)]
+    that the docstring states for strips flatter than the figures' scope."""
+    found = re.search(r"up\s+to \+(\d\.\d+)% at 10 times, \+(\d\.\d+)% at 3 times and\s+"
+                      r"\+(\d\.\d+)% when only as tall", Topology.area.__doc__)
+    return list(zip((10, 3, 1), (float(v) / 100 for v in found.groups())))
+
+
+# Strips whose two sides are cut at different longitudes lie partly in the
+# cone's curved parallels, which the web Mercator plane draws straight, so
+# they stay in the cone (on the equator, where those curves are nothing,
+# in the Mercator plane); there their sums were rounded as a thin strip's
+# are: the strip 1 mm tall at 1e-4 degrees, its south side cut every 0.01
+# degree and its north side every degree, measured -26.5% against the
+# geodesic polygon, 0.1 mm tall at 1e-5 degrees +456%, at 1e-6 degrees
+# "Invalid geometric shape".  Their heights are now formed from
+# differences: each measures the exact cone's area (in decimal arithmetic)
+# within the 1e-6 its sums may lose (the Mercator plane's 1e-4 of it on the
+# equator), within the Albers
+# figures or the figures stated for strips flatter than their scope, and
+# keeps its turning sense in the mirrored cone.  Flatter than the bulge of
+# their sparser side, the geodesics of one side reach past the other, and
+# only the cone's area is checked.
+@pytest.mark.parametrize("lat, height, south_step, north_step", [
+    (1e-4, 1e-8, 0.01, 1.0), (1e-5, 1e-9, 0.01, 1.0), (1e-5, 1e-9, 1.0, 0.01),
+    (1e-6, 1e-9, 0.5, 1.0), (1e-6, 1e-7, 1.0, 0.1), (0.0, 1e-9, 0.01, 1.0), (0.0, 1e-6, 1.0, 0.25),
+    (0.001, 1e-7, 1.0, 0.01), (0.01, 1e-7, 0.01, 1.0), (0.05, 1e-4, 1.0, 0.1),
+    (-0.03 - 1e-5, 1e-5, 1.0, 0.01), (-1e-4 - 1e-8, 1e-8, 0.25, 1.0),
+    (0.001, 1e-8, 1.0, 0.01), (-1e-4 - 1e-9, 1e-9, 0.25, 1.0),     # flatter than the bulge
+])
+@pytest.mark.parametrize("width, west, crs", [(7.0, 10.0, 2000), (60.0, -170.0, 1954)])
+def test_thin_strip_with_sides_cut_apart(lat, height, south_step, north_step, width, west, crs):
+    ring = strip(west, width, lat, height, south_step, north_step)
+    polygon = [copy(ring)]
+    r = Topology.area(polygon, crs)
+    assert r["area"] == pytest.approx(cone_area(ring, crs), rel=1e-6 if lat else 1e-4)
+    times = height / sparser_bulge(lat, south_step, north_step) if lat else math.inf
+    if times < 1:
+        return
+    high = max([0.0068] + [e for t, e in flatter_figures() if times < 100])
+    area, perimeter = reference_area(ring, crs)
+    assert -0.0067 <= r["area"] / area - 1 <= high
+    assert r["perimeter"] == pytest.approx(perimeter, rel=1e-6)
+    # counter-clockwise in the mirrored cone
+    assert (polygon[0] == ring + ring[:1]) == (lat >= 0)
+
+
+# The figures for strips whose sides are cut apart, at every latitude: a
+# strip at least 100 times as tall as the bulge of its sparser side keeps
+# to the Albers figures, flatter ones to the figures stated for them.
+@pytest.mark.parametrize("lat", [1e-5, 1e-4, 0.01, 0.3, 3.0, 30.0, 80.0])
+@pytest.mark.parametrize("south_step, north_step", [(1.0, 0.01), (0.01, 1.0), (0.5, 0.01),
+                                                   (0.01, 0.25), (1.0, 0.9)])
+def test_strips_whose_sides_are_cut_apart_hold_to_the_figures_while_tall(lat, south_step,
+                                                                         north_step):
+    bulge = sparser_bulge(lat, south_step, north_step)
+    for times, high in [(100, 0.0068)] + flatter_figures():
+        ring = strip(100.0, 7.0, lat, bulge * times, south_step, north_step)
+        error = Topology.area([ring], 2000)["area"] / reference_area(ring, 2000)[0] - 1
+        assert -0.0067 <= error <= high, times
+
+
 # A ring along one parallel encloses the sliver between its edges, arcs of
 # the cone: the web Mercator plane, whose parallels are straight, has
-# nothing of it, and such a ring keeps its Albers area, as recorded before
-# (the geodesic polygon's areas are 1.5% to 1.7% larger at 1e-4 degrees and
-# beyond, 3.4% smaller at 1e-5).  So do rings that are mostly such slivers,
-# however rounded their Albers sums: measured in the Mercator plane, those
-# at 1e-5 and 2e-5 degrees raised "Invalid geometric shape" and the two
-# triangles lost 24% and 76% of their area against the geodesic polygons
-# (+1.0% and +4.0% in the cone), the bump 3.6% more (+0.9%).
+# nothing of it, and such a ring keeps its Albers area.  So do rings that
+# are mostly such slivers: measured in the Mercator plane, those at 1e-5
+# and 2e-5 degrees raised "Invalid geometric shape" and the two triangles
+# lost 24% and 76% of their area against the geodesic polygons, the bump
+# 3.6% more.  Their Albers sums were rounded: against the exact cone 1.5e-3
+# low at 1e-4 degrees, 5.1% high at 1e-5 and 2e-5, 8.0% high for the ring
+# of 21 vertices; formed from differences, each is the exact cone's area
+# within 1e-14 (the three along one parallel of 10-degree edges measure
+# 1.53% less than the geodesic polygons wherever they lie, the others from
+# 1.23% less to 0.57% more).
 @pytest.mark.parametrize("ring, area", [
-    ([[100.0, 0.0001], [110.0, 0.0001], [120.0, 0.0001]], 188456.03286182854),
-    ([[100.0, 0.001], [110.0, 0.001], [120.0, 0.001]], 1887453.2937475336),
-    ([[100.0, -0.01], [110.0, -0.01], [120.0, -0.01]], 18874138.74175322),
-    ([[100.0, 1e-05], [110.0, 1e-05], [120.0, 1e-05]], 19837.477143380594),
-    ([[100.0, -2e-05], [110.0, -2e-05], [120.0, -2e-05]], 39674.95428675934),
-    ([[100.0 + k, 1e-05] for k in range(21)], 27111.218762620163),
-    ([[100.0, 1e-05], [110.0, 1e-05], [120.0, 1.1e-05]], 82656.15476408579),
-    ([[100.0, 1e-05], [110.0, 1e-05], [120.0, 1.01e-05]], 26449.96952450745),
-    ([[100.0, 3e-05], [103.5, 3.2e-05], [107.0, 3e-05]], 84474.59016888542),
+    ([[100.0, 0.0001], [110.0, 0.0001], [120.0, 0.0001]], 188741.3954585692),
+    ([[100.0, 0.001], [110.0, 0.001], [120.0, 0.001]], 1887413.9539173024),
+    ([[100.0, -0.01], [110.0, -0.01], [120.0, -0.01]], 18874138.87078367),
+    ([[100.0, 1e-05], [110.0, 1e-05], [120.0, 1e-05]], 18874.13954592376),
+    ([[100.0, -2e-05], [110.0, -2e-05], [120.0, -2e-05]], 37748.27909184343),
+    ([[100.0 + k, 1e-05] for k in range(21)], 25102.605596078603),
+    ([[100.0, 1e-05], [110.0, 1e-05], [120.0, 1.1e-05]], 81777.99167558744),
+    ([[100.0, 1e-05], [110.0, 1e-05], [120.0, 1.01e-05]], 25164.524758890064),
+    ([[100.0, 3e-05], [103.5, 3.2e-05], [107.0, 3e-05]], 84235.59414090714),
 ])
 def test_a_ring_the_cone_curves_keeps_its_albers_area(ring, area):
-    assert Topology.area([copy(ring)], 2000)["area"] == area
+    measured = Topology.area([copy(ring)], 2000)["area"]
+    assert measured == area
+    assert measured == pytest.approx(cone_area(ring, 2000), rel=1e-14)
+
+
+# Beyond 0.057 degrees from the equator a thin strip keeps its Albers sums,
+# whose heights lose the most digits just there: strips under 10 cm tall
+# may leave the figures by the stated parts of their area, found where the
+# sweeps put the largest (against the exact cone, in decimal arithmetic);
+# 10 cm tall they keep to the figures.
+@pytest.mark.parametrize("width, step, lat, height, crs", [
+    (7.0, 1.0, 0.06, 1e-7, 2000), (360.0, 1.0, 0.075768, 0.01 / 110574, 1954),
+    (7.0, 1.0, 0.06, 1e-8, 2000), (360.0, 1.0, 0.059122, 0.001 / 110574, 1984),
+    (60.0, 1.0, 0.1, 1e-9, 2000), (360.0, 1.0, 0.078638, 0.0001 / 110574, 2000),
+    (7.0, 0.25, 0.065, 0.1 / 110574, 2000), (360.0, 0.25, 89.9 - 1e-6, 1e-6, 1980),
+])
+def test_thin_strips_farther_from_the_equator(width, step, lat, height, crs):
+    parts = dict(zip((0.01, 0.001, 0.0001), (float(v) / 100 for v in re.search(
+        r"by up to (\S+)% of\s+their area at 1 cm tall, (\S+)% at 1 mm and (\S+)% at 0.1 mm",
+        Topology.area.__doc__).groups())))
+    west = -180.0 if width == 360.0 else 100.0
+    ring = parallels(west, lat, west + width, lat + height, step)
+    measured = Topology.area([ring], crs)["area"]
+    tall = height * 110574
+    if tall >= 0.1:
+        assert -0.0067 <= measured / reference_area(ring, crs)[0] - 1 <= 0.0068
+    else:
+        part = min(v for h, v in parts.items() if h <= tall * 1.0001)
+        assert measured == pytest.approx(cone_area(ring, crs), rel=part)
+
+
+def there_and_back(xs, ys):
+    """A ring along the vertices (xs, ys) and back through them, not closed."""
+    ring = [[x, y] for x, y in zip(xs, ys)]
+    return ring + ring[-2:0:-1]
+
+
+# A ring along a line and back encloses nothing (the geodesic polygon's
+# area is 0).  Where its shoelace sum comes out exactly 0 it is refused;
+# where rounding leaves something in the sum it measures that, under the
+# stated part of its perimeter (0.0003 to 0.025 square metres once round a
+# parallel and back).
+@pytest.mark.parametrize("ring, crs", [
+    (there_and_back([(-100.0 + k + 180) % 360 - 180 for k in range(361)], [10.0] * 361), 2000),
+    (there_and_back([(37.5 + k + 180) % 360 - 180 for k in range(361)], [-45.0] * 361), 1954),
+    (there_and_back([(k + 180.0) % 360 - 180 for k in range(361)], [0.001] * 361), 2000),
+    (there_and_back([-170.0 + k for k in range(121)], [30.0] * 121), 2000),
+    (there_and_back([117.3] * 51, [30.0 + k / 10 for k in range(51)]), 1954),
+    (there_and_back([-6.0] * 51, [0.001 + k * 2e-5 for k in range(51)]), 2000),
+    (there_and_back([100.0 + k / 5 for k in range(51)], [-5.0 + k / 5 for k in range(51)]), 2000),
+    (there_and_back([-102.4 + k / 2500 for k in range(51)], [3.7 + k / 7 for k in range(51)]), 0),
+    ([[100.0, 10.0], [110.0, 10.0], [100.0, 10.0]], 2000),
+    ([[0.0, 0.0], [1.0, 1.0], [0.0, 0.0]], 0),
+    (there_and_back([10.0 + k for k in range(11)], [0.0] * 11), 0),
+])
+def test_a_ring_along_a_line_and_back(ring, crs):
+    per_metre, per_unit = map(float, re.search(
+        r"under (\S+) square metres a metre of its perimeter \(under\s+(\S+) of the unit",
+        Topology.area.__doc__).groups())
+    if crs:
+        assert reference_area(ring, crs)[0] == 0.0
+    r = outcome(Topology.area, [copy(ring)], crs)
+    if isinstance(r, tuple):
+        assert r == (Exception, SHAPE)
+    else:
+        assert 0 < r["area"] <= (per_metre if crs else per_unit) * r["perimeter"]
 
 
 # --- rings round a pole --------------------------------------------------------------
@@ -740,6 +1005,54 @@ def test_the_sweep_is_unchanged():
     rows = [f"{crs} {key} {outcome(Topology.area, [ring], crs)!r}" for key, ring, crs in sweep()]
     assert len(rows) == 3 * (7 * 12 * 10 + 10 + (5 * 12 + 2 * 3) * 3)
     assert digest(rows) == SWEEP_DIGEST
+
+
+def neighbours():
+    """(key, ring, code) beside the rings whose measure changed when bands
+    past their seam were refused and thin rings at the equator formed their
+    Albers heights from differences: bands up to 0.001 degree past their
+    seam (and 1e-9 short), on every code and in the plane, and bands any
+    way past in the plane; thin strips within 0.057 degrees of the equator
+    whose two sides are cut alike (measured in the web Mercator plane) and
+    beyond it with any cut (their Albers sums kept); and rings along a
+    parallel and back outside the equator's thin rings."""
+    for seam in (-180.0, -100.0, -0.3, 37.5, 179.5):
+        for south, north in ((-5.0, 5.0), (30.0, 40.0), (-80.0, -60.0), (0.0, 10.0)):
+            for past in (-1e-9, 0.0, 1e-13, 2e-9, 1e-6, 0.001):
+                for crs in (2000, 1954, 1984):
+                    yield (f"band {seam} {south} {north} {past}",
+                           written_band(seam, south, north, 360.0 + past), crs)
+            for past in (0.001, 0.0100001, 0.5, 360.0):
+                yield f"band {seam} {south} {north} {past}", written_band(seam, south, north,
+                                                                          360.0 + past), 0
+    for lat in (0.0, 1e-6, 1e-4, 0.001, 0.01, 0.05, 0.06, 0.1, 1.0, 10.0):
+        for sign in (1, -1):
+            for k in range(2, 13, 2):
+                height = 10.0 ** -k
+                bottom = lat if sign > 0 else -lat - height
+                steps = ((1.0, 1.0), (0.25, 0.25), (7.0, 7.0))
+                if lat > 0.057:
+                    steps += ((0.01, 1.0), (1.0, 0.01), (0.5, 1.0))
+                for south_step, north_step in steps:
+                    for width, west in ((7.0, 100.0), (60.0, -170.0)):
+                        yield (f"strip {bottom} {height} {south_step} {north_step} {width}",
+                               strip(west, width, bottom, height, south_step, north_step), 2000)
+    for lat in (1.0, 10.0, 45.0, -60.0):
+        for seam in (-100.0, 37.5):
+            xs = [(seam + k + 180) % 360 - 180 for k in range(361)]
+            yield f"back {lat} {seam}", there_and_back(xs, [lat] * 361), 1954
+
+
+# The outcomes of neighbours(), digested, as recorded before bands past
+# their seam were refused and thin rings formed their heights from
+# differences.
+NEIGHBOURS_DIGEST = "349c3c01d530d19a"
+
+
+def test_the_neighbours_of_the_changes_are_unchanged():
+    rows = [f"{crs} {key} {outcome(Topology.area, [ring], crs)!r}" for key, ring, crs in neighbours()]
+    assert len(rows) == 5 * 4 * (6 * 3 + 4) + 6 * 2 * 6 * 3 * 2 + 4 * 2 * 6 * 6 * 2 + 8
+    assert digest(rows) == NEIGHBOURS_DIGEST
 
 
 # --- edges along a pole ---------------------------------------------------------------
@@ -965,6 +1278,7 @@ ROUTE_CASES = [
     ([parallels(100.0, -0.001, 107.0, -0.001 + 1e-7)], 2000),
     ([seam_band(37.5, 0.0, 5e-7, 10.0)], 1984),
     ([[100.0, 0.001], [110.0, 0.001], [120.0, 0.001]], 2000),
+    ([strip(10.0, 7.0, 1e-4, 1e-8, 0.01, 1.0)], 1954),
 ]
 
 
@@ -992,6 +1306,26 @@ def test_a_replaced_method_is_obeyed(monkeypatch):
     plain = Topology.area(copy(ring), 2000)["area"]
     monkeypatch.setattr(orbalt, "Projection", Doubled)
     assert Topology.area(copy(ring), 2000)["area"] == pytest.approx(4 * plain, rel=1e-12)
+
+
+def test_a_host_cone_is_not_redrawn(monkeypatch):
+    # A thin strip's rounded Albers sums are formed again from differences
+    # only in the own cone: a host's albers that moves a point by one unit
+    # in the last place is obeyed, its rounding and all.
+    real = orbalt.Projection
+
+    class Nudged(real):
+        @classmethod
+        def albers(cls, **kw):
+            x, y = real.albers(**kw)
+            return math.nextafter(x, math.inf), y
+
+    ring = [strip(10.0, 7.0, 1e-4, 1e-8, 0.01, 1.0)]
+    own = Topology.area(copy(ring), 2000)["area"]
+    monkeypatch.setattr(orbalt, "Projection", Nudged)
+    nudged = Topology.area(copy(ring), 2000)["area"]
+    assert nudged != pytest.approx(own, rel=1e-3)
+    assert nudged == pytest.approx(cone_area(ring[0], 2000), rel=0.5)
 
 
 # --- text input ----------------------------------------------------------------------

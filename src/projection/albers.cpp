@@ -28,6 +28,37 @@ PlanePoint albers_forward(const AlbersCone& k, double longitude, double latitude
     return {ro * pm::sin(cita, st) * k.a, (k.ro0 - ro * pm::cos(cita, st)) * k.a};
 }
 
+AlbersOrigin albers_origin(const AlbersCone& k, double origin_latitude,
+                           pm::MathStatus& st) noexcept {
+    const double phi0 = pm::radians(origin_latitude);
+    const double s = pm::sin(phi0, st);
+    return {origin_latitude, s, pm::cos(phi0, st), pm::sqrt(k.c - 2 * k.n * s, st)};
+}
+
+// With q = n ro = sqrt(c - 2 n sin(phi)) on the unit sphere and
+// d = phi - phi0:
+//   sin phi - sin phi0 = 2 sin(d / 2) cos(phi0 + d / 2)
+//                      = 2 sin(d / 2) (cos(d / 2) cos phi0 - sin(d / 2) sin phi0),
+//   ro0 - ro = (q0^2 - q^2) / (n (q0 + q)) = 2 (sin phi - sin phi0) / (q0 + q),
+//   ro0 - ro cos(cita) = (ro0 - ro) + 2 ro sin^2(cita / 2),
+// each term small where the point is near the origin and good to a few
+// units in its last place; d is taken from the degrees, whose difference
+// is exact where they are close.  Two half angles, each one sine and
+// cosine pair.
+PlanePoint albers_forward_by_differences(const AlbersCone& k, const AlbersOrigin& o,
+                                         double longitude, double latitude,
+                                         pm::MathStatus& st) noexcept {
+    const double cita = k.n * longitude_from_meridian(longitude, k.cm);
+    const double half_d = pm::radians(latitude - o.latitude) * 0.5;
+    const double sd = pm::sin(half_d, st), cd = pm::cos(half_d, st);
+    const double sines = 2 * sd * (cd * o.c - sd * o.s);
+    const double q = pm::sqrt(k.c - 2 * k.n * (o.s + sines), st);
+    const double ro = pm::div(q, k.n, st);
+    const double sc = pm::sin(cita * 0.5, st), cc = pm::cos(cita * 0.5, st);
+    const double height = pm::div(2 * sines, o.q + q, st) + 2 * ro * (sc * sc);
+    return {ro * (2 * sc * cc) * k.a, height * k.a};
+}
+
 PlanePoint albers_inverse(const AlbersCone& k, double x, double y, pm::MathStatus& st) noexcept {
     // The table's axis may be any number: 0 fails as float division does.
     const double xp = pm::div(x, k.a, st);

@@ -30,6 +30,21 @@ AlbersCone albers_cone(double a, double cm, double origin_latitude, double paral
 // across the antimeridian when that is the shorter way.
 PlanePoint albers_forward(const AlbersCone& k, double longitude, double latitude,
                           pymath::MathStatus& math) noexcept;
+// The same point with its northing formed from differences instead of from
+// the two radii: where the cone is nearly flat (n near 0, a ring at the
+// equator) the radii are near 1/n and their difference keeps few digits,
+// while this one keeps them all.  `o` holds the origin latitude the cone
+// was set up with (albers_origin).
+struct AlbersOrigin {
+    double latitude;    // degrees
+    double s, c;        // its sine and cosine
+    double q;           // n ro0 = sqrt(c - 2 n sin phi0) on the unit sphere
+};
+AlbersOrigin albers_origin(const AlbersCone& k, double origin_latitude,
+                           pymath::MathStatus& math) noexcept;
+PlanePoint albers_forward_by_differences(const AlbersCone& k, const AlbersOrigin& o,
+                                         double longitude, double latitude,
+                                         pymath::MathStatus& math) noexcept;
 // Inverse, as (longitude, latitude), the longitude in [-180, +180].  Far
 // outside the projected area the arc sine fails with a domain error.
 PlanePoint albers_inverse(const AlbersCone& k, double x, double y,

@@ -16,11 +16,18 @@
 // and its box is written across the antimeridian (west greater than east).
 // One whose continuous range is a whole turn covers every longitude: it is
 // measured about the middle of that range as the same ring written from
-// -180 to 180 is about 0, and keeps the box of its values.
+// -180 to 180 is about 0, and keeps the box of its values.  One whose range
+// runs farther than a turn is refused.
 // A ring that, read so, winds once round a pole encloses that pole: it is
 // measured in the Albers plane (the cone fitted to its vertices' latitudes)
 // as the polygon closed through the pole, and its box runs from -180 to 180
 // and to the pole.
+//
+// Near the equator the cone fitted to a thin ring is so flat that its
+// northings, differences of radii of about 1/n earth radii, lose their
+// digits: such a ring within 0.057 degrees of the equator is measured in
+// the web Mercator plane where that plane measures it as the cone would,
+// else in the cone with its northings formed from differences.
 //
 // Every edge projects both of its ends through the module global
 // Projection.  While that is the module's own class the cores are called
@@ -64,8 +71,13 @@ constexpr double kTurnSlack = 1e-9;
 // a little (its closing vertex written off the first, as a data set cut
 // and rounded may write it): in the Albers plane the overlap folds back
 // onto the seam, and a band loses that part of a turn of its area, 3e-5 at
-// 0.01 degree (1.1 km); a ring that overlaps itself farther is measured
-// as written (a band 0.5 degree past its seam: -61% in area).
+// 0.01 degree (1.1 km).  The slack again on top, so that a band written
+// 0.01 past its seam stays a band whichever way its wrapped longitudes
+// round (they unwrap to 360.01 or to one unit in the last place above).
+// A ring that runs farther past a turn overlaps itself or goes round
+// again, and neither plane holds it: it is refused (measured as written,
+// the steps across the seam drawn the long way, a band 0.5 degree past its
+// seam came out -61% in the cone, -99.86% in the Mercator plane).
 constexpr double kTurnOverlap = 0.01;
 // Degrees of longitude between the points that trace a pole in the Albers
 // plane, where it is an arc round the cone's apex: the chords lose at most
@@ -123,25 +135,25 @@ int side_of(const RingPlane& p, Py_ssize_t k, Py_ssize_t size) {
 
 // A ring read the short way round: lon[k] + 360 turns[k] runs continuously
 // from `west` (in [-180, 180)) to `east`, less than a turn further, or a
-// whole turn (`whole_turn`, from kTurnSlack less to kTurnOverlap more) when
-// the ring covers every longitude; or, with `winding` not 0, the ring comes
-// back that many turns from where it started and winds round a pole (only
-// `turns` is set then).
+// whole turn (`whole_turn`, from kTurnSlack less to kTurnOverlap and
+// kTurnSlack more) when the ring covers every longitude, or farther
+// (`past_turn`); or, with `winding` not 0, the ring comes back that many
+// turns from where it started and winds round a pole (only `turns` is set
+// then).
 struct Unwrapped {
     std::vector<int> turns;
     int winding = 0;
     double west = 0, east = 0;
     size_t west_at = 0, east_at = 0;  // vertices of the two extremes
     bool whole_turn = false;
+    bool past_turn = false;
 };
 
 // The short reading of a closed ring of longitudes xs, when it differs from
-// the ring as written: some step crosses the antimeridian, and read that
-// way the ring winds round a pole or closes and spans at most a turn (and
-// kTurnOverlap).  Otherwise nothing, and the ring is measured as written:
-// every step is at most half a turn, a value is no longitude in range (the
-// ring fails the range tests, or holds plane values), or the ring closes
-// but spans more than that.
+// the ring as written: some step crosses the antimeridian.  Otherwise
+// nothing, and the ring is measured as written: every step is at most half
+// a turn, or a value is no longitude in range (the ring fails the range
+// tests, or holds plane values).
 std::optional<Unwrapped> unwrap(const std::vector<double>& xs) {
     const size_t n = xs.size();
     // Nearly every ring has no step across: it is found so before anything
@@ -179,8 +191,8 @@ std::optional<Unwrapped> unwrap(const std::vector<double>& xs) {
     u.west = at(u.west_at);
     u.east = at(u.east_at);
     const double span = u.east - u.west;
-    u.whole_turn = span >= kTurn - kTurnSlack && span <= kTurn + kTurnOverlap;
-    if (!(span < kTurn) && !u.whole_turn) return std::nullopt;
+    u.whole_turn = span >= kTurn - kTurnSlack && span <= kTurn + kTurnOverlap + kTurnSlack;
+    u.past_turn = span > kTurn + kTurnOverlap + kTurnSlack;
     return u;
 }
 
@@ -460,9 +472,67 @@ struct RingSums {
     Num perimeter{0.0};
 };
 
-// With `own`, only the edges it marks add to the perimeter (edge i ends at
-// vertex i), and no edge along a pole adds to it; every edge adds to the
-// shoelace sum.
+// The sums of edges 0, 1, ... through the cores, by plain addition from
+// 0.0 into `cross` and `perimeter`, up to the first edge whose vertex the
+// own methods would not take as they are (its index is returned; n when
+// every edge was summed).  With `own`, only the edges it marks add to the
+// perimeter (edge i ends at vertex i), and no edge along a pole adds to it;
+// every edge adds to the shoelace sum.
+Py_ssize_t sum_fast(PyObject* ring, Py_ssize_t n, const RingPlane& p,
+                    const std::vector<bool>* own, double& cross, double& perimeter) {
+    auto counts = [own](Py_ssize_t i) {
+        return !own || static_cast<size_t>(i) >= own->size() || (*own)[static_cast<size_t>(i)];
+    };
+    cross = 0.0;
+    perimeter = 0.0;
+    double c = 0.0, l = 0.0;  // the sums, in registers
+    FastPlanes f;
+    Ref datum = p.mode == Mode::Plane ? Ref() : ProjectionRoute::datum();
+    if (p.mode == Mode::GaussKruger) {
+        if (!p.cm.is_double()) return 0;
+        f.gk = fast_gk_plane(datum, p.crs, p.cm.d());
+    } else if (p.mode == Mode::Albers) {
+        f.albers =
+            fast_albers_plane(datum, p.crs, p.albers_cm, p.origin, p.parallel1, p.parallel2);
+    } else if (p.mode == Mode::Mercator) {
+        f.mercator = fast_mercator_plane(datum);
+    }
+    double xi = 0, yi = 0, xj = 0, yj = 0, xlast = 0, ylast = 0;
+    int pi = 0, pj = 0, plast = 0;
+    Py_ssize_t i = 0;
+    if (!(n > 0 && project_fast(ring, 0, p, f, xi, yi, pi) &&
+          project_fast(ring, n - 1, p, f, xlast, ylast, plast)))
+        return 0;
+    xj = xlast;
+    yj = ylast;
+    pj = plast;
+    for (; i < n; ++i) {
+        if (i > 0) {
+            xj = xi;
+            yj = yi;
+            pj = pi;
+            if (i == n - 1) {
+                xi = xlast;
+                yi = ylast;
+                pi = plast;
+            } else if (!project_fast(ring, i, p, f, xi, yi, pi)) {
+                break;
+            }
+        }
+        double length;
+        if (!float_distance(xj - xi, yj - yi, length)) break;
+        c = c + (yj - yi) * (xj + xi);
+        if (counts(i) && !along_pole(pj, pi)) l = l + length;
+    }
+    cross = c;
+    perimeter = l;
+    return i;
+}
+
+// Sums of one ring's edges, in index order, by plain addition from 0.0:
+// through the cores while `fast`, and the rest (all of it when the cores
+// do not apply) through the real calls, where the edge that stopped the
+// cores raises.  `own` as for sum_fast.
 RingSums sum_edges(PyObject* ring, Py_ssize_t n, const RingPlane& p, bool fast,
                    const std::vector<bool>* own = nullptr) {
     auto counts = [own](Py_ssize_t i) {
@@ -471,50 +541,11 @@ RingSums sum_edges(PyObject* ring, Py_ssize_t n, const RingPlane& p, bool fast,
     RingSums s;
     Py_ssize_t i = 0;
     if (fast && PyList_CheckExact(ring)) {
-        FastPlanes f;
-        Ref datum = p.mode == Mode::Plane ? Ref() : ProjectionRoute::datum();
-        if (p.mode == Mode::GaussKruger) {
-            fast = p.cm.is_double();
-            if (fast) f.gk = fast_gk_plane(datum, p.crs, p.cm.d());
-        } else if (p.mode == Mode::Albers) {
-            f.albers = fast_albers_plane(datum, p.crs, p.albers_cm, p.origin, p.parallel1,
-                                         p.parallel2);
-        } else if (p.mode == Mode::Mercator) {
-            f.mercator = fast_mercator_plane(datum);
-        }
         double cross = 0.0, perimeter = 0.0;
-        double xi = 0, yi = 0, xj = 0, yj = 0, xlast = 0, ylast = 0;
-        int pi = 0, pj = 0, plast = 0;
-        bool ok = fast && n > 0 && project_fast(ring, 0, p, f, xi, yi, pi) &&
-                  project_fast(ring, n - 1, p, f, xlast, ylast, plast);
-        if (ok) {
-            xj = xlast;
-            yj = ylast;
-            pj = plast;
-            for (; i < n; ++i) {
-                if (i > 0) {
-                    xj = xi;
-                    yj = yi;
-                    pj = pi;
-                    if (i == n - 1) {
-                        xi = xlast;
-                        yi = ylast;
-                        pi = plast;
-                    } else if (!project_fast(ring, i, p, f, xi, yi, pi)) {
-                        break;
-                    }
-                }
-                double length;
-                if (!float_distance(xj - xi, yj - yi, length)) break;
-                cross = cross + (yj - yi) * (xj + xi);
-                if (counts(i) && !along_pole(pj, pi)) perimeter = perimeter + length;
-            }
-        }
+        i = sum_fast(ring, n, p, own, cross, perimeter);
         s.cross = Num(cross);
         s.perimeter = Num(perimeter);
     }
-    // The rest (all of it when the fast route does not apply) through the
-    // real calls: the edge that stopped the fast loop raises there.
     for (; i < n; ++i) {
         const Edge e = edge_slow(ring, i, p);
         s.cross = add(s.cross, e.term);
@@ -597,36 +628,56 @@ double mercator_shortfall(const projection::AlbersCone& unit, double a,
     return std::fabs(cubes) * unit.n / 12 * a * a;
 }
 
+// The ring's area in square metres in the plane of its longitudes and
+// latitudes scaled by the radius a: within 0.057 degrees of the equator
+// the web Mercator plane's to a part in 1e6, less that plane's rounding.
+double plate_area(double a, const std::vector<double>& xs, const std::vector<double>& ys,
+                  const Unwrapped* across) {
+    auto at = [&](size_t k) {
+        return across && k < across->turns.size() ? xs[k] + kTurn * across->turns[k] : xs[k];
+    };
+    double twice = 0.0;
+    for (size_t k = 1; k < xs.size() && k < ys.size(); ++k)
+        twice = twice + (ys[k - 1] - ys[k]) * (at(k - 1) + at(k));
+    const double r = pymath::radians(1.0) * a;
+    return std::fabs(twice) * 0.5 * r * r;
+}
+
 // A ring whose Albers sum may be off by more than this part of itself, two
 // digits below the 0.01% of the stated figures, and which lies close
 // enough to the equator for the web Mercator plane to inflate its area by
 // less than that part too (sec^2 of its farthest latitude less 1, tan^2,
-// below 1e-6: within 0.057 degrees), is measured again in that plane, whose
-// heights there are good to 2^-52 of an earth radius.  Strips 7 to 360
-// degrees wide reach the bound when under 270 m tall on the equator, when
-// under 30 m 0.01 degree from it.
+// below 1e-6: within 0.057 degrees), is measured again: in that plane,
+// whose heights there are good to 2^-52 of an earth radius, or else in the
+// cone with heights formed from differences (by_differences).  Strips 7 to
+// 360 degrees wide reach the bound when under 270 m tall on the equator,
+// when under 30 m 0.01 degree from it.
 constexpr double kAlbersRounding = 1e-6;
 constexpr double kMercatorInflation = 1e-6;
-// And only when its area in the Mercator plane lacks less than this part
-// of its area in the cone (mercator_shortfall), the last digit of the
-// stated figures: a triangle 20 degrees wide 1e-5 degrees north of the
-// equator and 1e-6 tall lacks 24% there against the geodesic polygon (its
-// Albers sum errs by +1.0%), a ring along that parallel all of its area
-// ("Invalid geometric shape"; +3.5% in the cone).  Strips whose two sides
-// are cut at the same longitudes lack nothing.
+// The Mercator plane only when its area there lacks less than this part of
+// its area in the cone (mercator_shortfall), the last digit of the stated
+// figures: a triangle 20 degrees wide 1e-5 degrees north of the equator
+// and 1e-6 tall lacks 24% there against the geodesic polygon, a ring along
+// that parallel all of its area.  Strips whose two sides are cut at the
+// same longitudes lack nothing.  The others are measured in the cone with
+// northings formed from differences: in its rounded sums a strip 1 mm tall
+// at 1e-4 degrees, its south side cut every 0.01 degree and its north side
+// every degree, lost 26.5% against the geodesic polygon (+0.54% formed
+// from differences), and one at 1e-6 degrees came out "Invalid geometric
+// shape".
 constexpr double kMercatorShortfall = 1e-4;
 
-// The sums of a thin strip at the equator, when its Albers sums (p, sums)
-// are too rounded to stand: the ring in the web Mercator plane, mirrored
-// north as the Albers plane mirrors it (so its orientation comes out the
-// same), when that measure agrees with the Albers one within the Albers
-// bound and the cone's curved parallels add next to nothing to it.
-// Otherwise, and whenever a sum is not a float (a host's projection),
-// nothing.
-std::optional<RingSums> thin_strip(PyObject* ring, Py_ssize_t n, const RingPlane& p,
-                                   const RingSums& sums, double farthest,
-                                   const std::vector<double>& xs, const Unwrapped* across,
-                                   const ProjectionRoute& route, bool fast) {
+// How far an Albers ring's sums (p, sums) may be off, as albers_rounding
+// bounds it, with the constants that bound is made of: when it exceeds
+// kAlbersRounding.  Otherwise, and whenever a sum is not a float (a host's
+// projection), nothing.
+struct AlbersRounding {
+    double a;                      // the radius of the ring's code
+    projection::AlbersCone unit;   // the ring's cone on the unit sphere
+    double bound;
+};
+
+std::optional<AlbersRounding> rounded_albers(const RingPlane& p, const RingSums& sums) {
     if (!sums.cross.is_double() || !sums.perimeter.is_double()) return std::nullopt;
     double a = 0.0;
     if (!plain_record_field(ProjectionRoute::datum(), p.crs, ORB_STR("a"), a)) return std::nullopt;
@@ -636,8 +687,20 @@ std::optional<RingSums> thin_strip(PyObject* ring, Py_ssize_t n, const RingPlane
     if (!st.ok()) return std::nullopt;
     const double bound = albers_rounding(unit, a, sums.perimeter.d(), sums.cross.d());
     if (!(bound > kAlbersRounding)) return std::nullopt;
-    const double t = std::tan(pymath::radians(farthest));
-    if (!(t * t <= kMercatorInflation)) return std::nullopt;
+    return AlbersRounding{a, unit, bound};
+}
+
+// The sums of a thin strip at the equator, when its Albers sums (p, sums)
+// are too rounded to stand (r): the ring in the web Mercator plane,
+// mirrored north as the Albers plane mirrors it (so its orientation comes
+// out the same), when that measure agrees with the Albers one within the
+// Albers bound and the cone's curved parallels add next to nothing to it
+// (shortfall, its mercator_shortfall).  Otherwise nothing.
+std::optional<RingSums> thin_strip(PyObject* ring, Py_ssize_t n, const RingPlane& p,
+                                   const RingSums& sums, const AlbersRounding& r,
+                                   double shortfall, const Unwrapped* across,
+                                   const ProjectionRoute& route, bool fast) {
+    const double a = r.a, bound = r.bound;
     RingPlane m{Mode::Mercator, p.crs, Num(0.0), 0, 0, 0, 0, {}, Num(0.0)};
     m.mirror = true;
     if (across) {
@@ -654,9 +717,77 @@ std::optional<RingSums> thin_strip(PyObject* ring, Py_ssize_t n, const RingPlane
     const double cross = strip.cross.d() * (k * k), perimeter = strip.perimeter.d() * k;
     const double albers = std::fabs(sums.cross.d()), mercator = std::fabs(cross);
     if (albers != 0 && !(std::fabs(mercator - albers) <= bound * albers)) return std::nullopt;
-    if (!(mercator_shortfall(unit, a, xs, across) <= kMercatorShortfall * 0.5 * mercator))
-        return std::nullopt;
+    if (!(shortfall <= kMercatorShortfall * 0.5 * mercator)) return std::nullopt;
     return RingSums{Num(cross), Num(perimeter)};
+}
+
+// The sums of any other ring whose Albers sums (p, sums) are too rounded to
+// stand: the shoelace sum in the same cone, its northings formed from
+// differences that keep their digits (albers_forward_by_differences), so
+// that a strip whose two sides are cut at different longitudes, or a ring
+// along one parallel, keeps the area of the cone it is drawn in.  The
+// perimeter stays as summed: the rounding of an edge's ends moves its
+// length by about as much as it moves their heights, a few millimetres
+// (a millimetre strip's perimeters come within 5e-10 of the geodesic
+// polygon's).  The vertices are the values the vertex pass read (xs, ys),
+// as the cores took them; within 0.057 degrees of the equator none lies on
+// a pole.  The cone is the own methods': while Projection is a host's,
+// only when the host projects every vertex of the ring as they do (its
+// sums are theirs to the last bit, as a stand-in that calls them gives).
+// Otherwise nothing.
+std::optional<RingSums> by_differences(PyObject* ring, Py_ssize_t n, const RingPlane& p,
+                                       const RingSums& sums, const std::vector<double>& xs,
+                                       const std::vector<double>& ys,
+                                       const ProjectionRoute& route) {
+    const size_t count = static_cast<size_t>(n);
+    if (n < 1 || xs.size() != count || ys.size() != count) return std::nullopt;
+    double cross = 0.0, perimeter = 0.0;
+    if (!route.own() &&
+        (!PyList_CheckExact(ring) || sum_fast(ring, n, p, nullptr, cross, perimeter) != n ||
+         !(cross == sums.cross.d() && perimeter == sums.perimeter.d())))
+        return std::nullopt;
+    const AlbersPlane f = fast_albers_plane(ProjectionRoute::datum(), p.crs, p.albers_cm,
+                                            p.origin, p.parallel1, p.parallel2);
+    auto point = [&](size_t k, double& x, double& y) {
+        if (!fast_albers_by_differences(f, xs[k], std::fabs(ys[k]), x, y)) return false;
+        if (p.east_edge && xs[k] == kHalfTurn) x = -x;
+        if (const int side = side_of(p, static_cast<Py_ssize_t>(k), n))
+            if ((side > 0 && x < 0) || (side < 0 && x > 0)) x = -x;
+        return true;
+    };
+    double xj, yj, xi, yi;
+    if (!point(count - 1, xj, yj)) return std::nullopt;
+    cross = 0.0;
+    for (size_t i = 0; i < count; ++i) {
+        if (!point(i, xi, yi)) return std::nullopt;
+        cross = cross + (yj - yi) * (xj + xi);
+        xj = xi;
+        yj = yi;
+    }
+    return RingSums{Num(cross), sums.perimeter};
+}
+
+// The sums of a ring within 0.057 degrees of the equator whose Albers sums
+// (p, sums) are too rounded to stand (r): in the web Mercator plane where
+// that plane measures it as the cone would (thin_strip), else in the cone
+// with heights formed from differences; nothing where neither applies.
+// The Mercator plane is not tried where it surely falls short: where the
+// shortfall exceeds twice its allowed part of the plate's area, which is
+// the Mercator plane's to far better than a factor two.  The plate's area
+// is summed only where the shortfall exceeds that part of the box's area
+// (box_area, square metres) too, as it does for a strip whose sides are cut
+// apart; elsewhere the plane is tried as before.
+std::optional<RingSums> thin_ring(PyObject* ring, Py_ssize_t n, const RingPlane& p,
+                                  const RingSums& sums, const AlbersRounding& r,
+                                  double box_area, const std::vector<double>& xs,
+                                  const std::vector<double>& ys, const Unwrapped* across,
+                                  const ProjectionRoute& route, bool fast) {
+    const double shortfall = mercator_shortfall(r.unit, r.a, xs, across);
+    const double beyond = shortfall / (2 * kMercatorShortfall);
+    if (!(beyond > box_area && beyond > plate_area(r.a, xs, ys, across)))
+        if (auto strip = thin_strip(ring, n, p, sums, r, shortfall, across, route, fast))
+            return strip;
+    return by_differences(ring, n, p, sums, xs, ys, route);
 }
 
 RingMeasure measure_ring(PyObject* ring, PyObject* crs) {
@@ -694,6 +825,10 @@ RingMeasure measure_ring(PyObject* ring, PyObject* crs) {
     const double cone_south = box.south, cone_north = box.north;
     std::optional<Unwrapped> across = unwrap(xs);
     if (across && !ProjectionRoute::has_code(crs)) across.reset();  // plane values
+    if (across && across->past_turn)
+        raise(PyExc_Exception,
+              "Invalid [coordinates] parameter. A ring should span at most one turn of "
+              "longitude.");
     std::optional<Unwrapped> round_pole;
     double pole = 0;
     if (across && across->winding != 0) {
@@ -770,10 +905,16 @@ RingMeasure measure_ring(PyObject* ring, PyObject* crs) {
     } else {
         sums = sum_edges(ring, n, p, fast);
         if (p.mode == Mode::Albers) {
+            const std::optional<AlbersRounding> r = rounded_albers(p, sums);
             const double farthest = std::max(std::fabs(cone_south), std::fabs(cone_north));
-            if (auto strip = thin_strip(ring, n, p, sums, farthest, xs,
-                                        across ? &*across : nullptr, route, fast))
-                sums = *strip;
+            const double t = r ? std::tan(pymath::radians(farthest)) : 0.0;
+            if (r && t * t <= kMercatorInflation) {
+                const double degree = pymath::radians(1.0) * r->a;
+                const double box_area = (east - west) * (cone_north - cone_south) * degree * degree;
+                if (auto again = thin_ring(ring, n, p, sums, *r, box_area, xs, ys,
+                                           across ? &*across : nullptr, route, fast))
+                    sums = *again;
+            }
         }
     }
     return {mul(Num(0.5), absolute(sums.cross)), sums.perimeter, box, sign_of(sums.cross),

@@ -138,6 +138,7 @@ AlbersPlane fast_albers_plane(PyObject* datum, PyObject* crs, double cm, double 
         return p;
     pm::MathStatus st;
     p.cone = pr::albers_cone(a, cm, origin, parallel1, parallel2, st);
+    if (st.ok()) p.origin = pr::albers_origin(p.cone, origin, st);
     p.ok = st.ok();
     return p;
 }
@@ -147,6 +148,17 @@ bool fast_albers(const AlbersPlane& p, double longitude, double latitude, double
     if (!p.ok || !pr::in_longitude_range(longitude) || !pr::in_latitude_range(latitude)) return false;
     pm::MathStatus st;
     const pr::PlanePoint r = pr::albers_forward(p.cone, longitude, latitude, st);
+    x = r.x;
+    y = r.y;
+    return st.ok();
+}
+
+bool fast_albers_by_differences(const AlbersPlane& p, double longitude, double latitude,
+                                double& x, double& y) noexcept {
+    if (!p.ok || !pr::in_longitude_range(longitude) || !pr::in_latitude_range(latitude)) return false;
+    pm::MathStatus st;
+    const pr::PlanePoint r =
+        pr::albers_forward_by_differences(p.cone, p.origin, longitude, latitude, st);
     x = r.x;
     y = r.y;
     return st.ok();

@@ -60,12 +60,18 @@ bool fast_gk(const GkPlane& p, double longitude, double latitude, double& x, dou
 // Albers with the cone of one ring.
 struct AlbersPlane {
     projection::AlbersCone cone{};
+    projection::AlbersOrigin origin{};  // the origin latitude the cone was set up with
     bool ok = false;
 };
 AlbersPlane fast_albers_plane(PyObject* datum, PyObject* crs, double cm, double origin,
                               double parallel1, double parallel2);
 bool fast_albers(const AlbersPlane& p, double longitude, double latitude, double& x,
                  double& y) noexcept;
+// The same point, the northing formed from differences (see
+// albers_forward_by_differences): not what the own method returns, but the
+// point it stands for, with the digits its radii lose near the equator.
+bool fast_albers_by_differences(const AlbersPlane& p, double longitude, double latitude,
+                                double& x, double& y) noexcept;
 
 // Web Mercator on the radius of code 1984.
 struct MercatorPlane {

@@ -36,11 +36,13 @@ decide), as it would be anywhere else.  A ring whose range, read so, is a
 whole turn, or runs up to 0.01 degree past it, covers every longitude (a
 band round the globe, cut at any meridian): it is measured as the same ring
 written from -180 to 180 (the Albers plane folds an overlap back onto the
-seam), and its box is that of its values.  A ring whose steps, read so, add up
-to a whole turn winds round a pole and encloses it: it is measured in the
-Albers plane, the cone fitted to the latitudes of its vertices, as the
-polygon closed through that pole, with the perimeter of its own edges, and
-it must keep to one side of the equator.  An edge between two vertices on
+seam), and its box is that of its values.  A ring whose range runs farther
+past a whole turn overlaps itself or goes round again, and is refused.  A
+ring whose steps, read so, add up to a whole turn winds round a pole and
+encloses it: it is measured in the Albers plane, the cone fitted to the
+latitudes of its vertices, as the polygon closed through that pole, with
+the perimeter of its own edges, and it must keep to one side of the
+equator.  An edge between two vertices on
 the same pole (latitude 90 or -90) is one point on the spheroid and adds
 nothing to the perimeter, however the pole is stepped and whatever real
 number carries the latitude (a float or int, or a numpy scalar, Decimal or
@@ -57,7 +59,7 @@ others clockwise), in place.
 Accuracy against geodesic polygons on the spheroid (GeographicLib), by plane:
 
     plane          area                  perimeter
-    Gauss-Kruger   up to +0.27%          up to +0.14%
+    Gauss-Kruger   up to +0.28%          up to +0.14%
     Albers         -0.67% to +0.68%      by the latitudes the ring spans:
                                            up to 10 degrees  -1.9% to +0.5%
                                            up to 20 degrees  -3.3% to +2.0%
@@ -65,40 +67,61 @@ Accuracy against geodesic polygons on the spheroid (GeographicLib), by plane:
                                            up to 60 degrees  -7.1% to +11.8%
                                            up to 90 degrees  -8.9% to +24.4%
       round a pole -0.67% to +0.22%      -0.34% to 0
-    web Mercator   for rings reaching 5, 10, 20, 30 degrees north and south
-                   of the equator: area +0.9%, +1.7%, +4.8%, +10.5%;
-                   perimeter +0.4% to +0.6%, +1.3% to +1.5%, +3.4% to
-                   +6.0%, +6.8% to +13.7%
+    web Mercator   for bands from R south to R north of the equator:
+      R = 5        +0.9% to +1.0%        +0.3% to +0.6%
+      R = 10       +1.6% to +1.7%        +1.2% to +1.6%
+      R = 20       +4.8% to +4.9%        +3.4% to +6.0%
+      R = 30       +10.4% to +10.5%      +6.7% to +13.8%
+
+The figures, rounded outward, bound the rings named below with a vertex at
+least every degree along their parallels (and, in the Gauss-Kruger plane,
+their meridians).  Edges are straight lines in the plane, not geodesics,
+so longer edges add their own error: a box 39 degrees wide at 58-72 S
+given by its four corners alone measures -1.1% in the Albers plane, one
+60 degrees wide at 0.5-5.5 S -8.7%, one 0.5 degrees wide from the equator
+to 80 N -16.8% in the Gauss-Kruger plane.
 
 The Gauss-Kruger plane is not corrected for scale: the error is nil on the
 central meridian and grows with the square of the distance from it, to the
-figures above 3 degrees away (a zone edge) on the equator.  The Albers cone
-is spherical, on the semi-major axis: areas come out large near the equator
-and small near the poles, by the latitudes a ring covers whatever its
-width.  Its figures, rounded outward, bound rings with a vertex at least
-every degree along the parallels, 7 to 360 degrees wide, from the equator
-up to at most 89.9 degrees or to a pole, and rings along one parallel round
-either pole.  Its meridians shrink and its parallels stretch away from the
-standard parallels, so perimeters err most on tall rings: low on narrow
-ones (-8.9% for one 7 degrees wide from the equator to the pole), high on
-wide ones (+24.4% for one 360 degrees wide from the equator to 89.9, +11.8%
-from 29.9 to 89.9).  Edges are straight lines in the plane, not geodesics,
-so longer edges add their own error: a box 39 degrees wide at 58-72 S given
-by its four corners alone measures -1.1%, one 60 degrees wide at 0.5-5.5 S
--8.7%.  A thin strip near the equator gets a cone so flat that its heights
-lose their digits; within 0.057 degrees of the equator such a strip (under
-about 270 m tall on it, 30 m at 0.01 degrees) is measured in the web
-Mercator plane instead, mirrored north as the cone is, and keeps to the
-Albers figures down to 0.1 mm tall.  That plane has straight parallels
-where the cone curves them, so a ring whose area lies more than 0.01% in
-those curves keeps its Albers measure, rounding and all: one along a
-single parallel, a triangle or fan with a long edge, a strip whose two
-sides are cut apart into long edges.  Farther from the equator, strips
-under 1 cm tall may err beyond the figures by that rounding (0.1 mm tall
-at 0.08 degrees: +1.0%).  Web
-Mercator inflates areas and lengths with latitude; its figures
-are those of rings 10 to 340 degrees wide, perimeters erring more on wider
-rings.
+figures above 3 degrees away (a zone edge) on the equator.  Its figures
+bound boxes (rings along two parallels and two meridians) at any latitude,
+down to 1 mm across.
+
+The Albers cone is spherical, on the semi-major axis: areas come out large
+near the equator and small near the poles, by the latitudes a ring covers
+whatever its width.  Its figures bound rings along two parallels, 7 to 360
+degrees wide, from the equator up to at most 89.9 degrees or to a pole,
+and rings along one parallel round either pole.  Its meridians shrink and
+its parallels stretch away from the standard parallels, so perimeters err
+most on tall rings: low on narrow ones (-8.9% for one 7 degrees wide from
+the equator to the pole), high on wide ones (+24.4% for one 360 degrees
+wide from the equator to 89.9, +11.8% from 29.9 to 89.9).  The geodesic
+between two vertices L degrees apart on a parallel at latitude lat bulges
+toward the pole by about lat x (L x pi / 180)^2 / 8 degrees, and the cone's
+chords bulge a little more: where both parallels of a ring are cut at the
+same longitudes their bulges cancel, and where they are cut apart the
+figures hold while the ring is at least 100 times as tall as the bulge of
+its sparser parallel (lat x L^2 / 260 degrees).  Flatter rings measure up
+to +0.73% at 10 times, +0.87% at 3 times and +2.1% when only as tall as
+that bulge, and beyond any figure flatter still, where the geodesics of
+one parallel come to reach past the other.
+
+A thin ring near the equator gets a cone so flat that its heights lose
+their digits.  Within 0.057 degrees of the equator such a ring (a strip
+under about 270 m tall on it, 30 m at 0.01 degrees) is measured in the web
+Mercator plane instead, mirrored north as the cone is, when that plane,
+whose parallels are straight, measures it as the cone would (a strip whose
+parallels are cut at the same longitudes); otherwise (a strip whose sides
+are cut apart, a ring along one parallel, a triangle or fan with a long
+edge) it is measured in the cone with its heights formed from differences,
+which keep their digits.  Either way it keeps to the Albers figures down to
+0.1 mm tall.  Farther from the equator, strips under 10 cm tall may err
+beyond the figures by the rounding of their heights: by up to 0.02% of
+their area at 1 cm tall, 0.4% at 1 mm and 3% at 0.1 mm.
+
+Web Mercator inflates areas and lengths with latitude; its figures bound
+bands 10 to 340 degrees wide, perimeters erring more on wider bands (on
+narrower ones for R = 5).
 
 Args:
     coordinates: a coordinate list (one ring, a polygon's rings or a
@@ -122,12 +145,19 @@ Returns:
 
 Raises:
     Exception: a dict without "coordinates", an empty coordinate list, a
-        ring of fewer than 3 vertices, a polygon without rings, a ring of
-        zero area (or, in the Albers plane, lying on the equator), a ring
-        that winds round a pole more than once or reaches both sides of
-        the equator (or lies on it), a ring whose smallest or largest x
-        lies outside -180 to 180 (on any code), and the range errors of
-        the projections.
+        ring of fewer than 3 vertices, a polygon without rings, a ring
+        whose shoelace sum in its plane comes out exactly 0 (such as
+        [[0, 0], [1, 0], [0, 0]], or at code 0 any ring whose vertices
+        share one y) or, in the Albers plane, that lies on the equator, a
+        ring that winds round a pole more than once or reaches both sides
+        of the equator (or lies on it), a ring whose longitudes, read the
+        short way round, run more than 0.01 degree past a whole turn, a
+        ring whose smallest or largest x lies outside -180 to 180 (on any
+        code), and the range errors of the projections.  A ring that
+        encloses nothing but whose sum keeps some rounding, such as one
+        once round a parallel and back, is not refused: it measures that
+        rounding, under 1e-8 square metres a metre of its perimeter (under
+        1e-13 of the unit in the plane).
     TypeError: on a code of Projection.datum, the projection's TypeError
         for a vertex value that is not exactly a float (an int, a
         numpy.float64 or other numpy scalar, a Decimal, a Fraction);
