@@ -152,11 +152,12 @@ OutlineIndex::OutlineIndex(const double* xy, const std::vector<size_t>& ring_siz
     const double widest = kChunkSegments * extents[extents.size() / 2];
 
     start = 0;
-    for (size_t m : ring_sizes) {
+    for (size_t r = 0; r < ring_sizes.size(); ++r) {
+        const size_t m = ring_sizes[r];
         size_t first = start;
         while (first + 1 < start + m) {
             Chunk c{{xy_[2 * first], xy_[2 * first + 1], xy_[2 * first], xy_[2 * first + 1]},
-                    static_cast<uint32_t>(first), static_cast<uint32_t>(first)};
+                    static_cast<uint32_t>(first), static_cast<uint32_t>(first), static_cast<uint32_t>(r)};
             while (c.last + 1 < start + m && c.last - first < kChunkSegments) {
                 const double bx = xy_[2 * c.last + 2], by = xy_[2 * c.last + 3];
                 Box grown{std::min(c.box.minx, bx), std::min(c.box.miny, by), std::max(c.box.maxx, bx),
@@ -176,6 +177,28 @@ OutlineIndex::OutlineIndex(const double* xy, const std::vector<size_t>& ring_siz
         std::vector<Node> above = pack(levels_.back());
         levels_.push_back(std::move(above));
     }
+}
+
+size_t OutlineIndex::chunks_meeting(double minx, double miny, double maxx, double maxy,
+                                    std::vector<uint32_t>& out) const {
+    if (!usable_) return 0;
+    size_t compared = 0;
+    auto meets = [&](const Box& b) {
+        ++compared;
+        return !(b.maxx < minx || b.minx > maxx || b.maxy < miny || b.miny > maxy);
+    };
+    auto visit = [&](auto& self, size_t level, const Node& node) -> void {
+        for (uint32_t i = node.begin; i < node.end; ++i) {
+            if (level == 0) {
+                if (meets(chunks_[i].box)) out.push_back(i);
+            } else if (meets(levels_[level - 1][i].box)) {
+                self(self, level - 1, levels_[level - 1][i]);
+            }
+        }
+    };
+    const Node& root = levels_.back()[0];
+    if (meets(root.box)) visit(visit, levels_.size() - 1, root);
+    return compared;
 }
 
 int32_t OutlineIndex::candidates(double px, double py, int32_t near, std::vector<uint32_t>& out) const {
