@@ -12,13 +12,20 @@
 // as their cost is repaid (each only changes how fast a value comes back,
 // never the value):
 //
-// - containment through the prepared polygon.  For a valid polygon a
-//   prepared test and the plain one locate a point the same way (the same
-//   ray-crossing count with exact orientation tests, over an index of the
-//   edges instead of ring by ring), so their verdicts agree; an invalid
-//   polygon (rings that cross or touch themselves, holes outside the shell),
-//   or one whose coordinates lie where those tests are not exact (see
-//   orientation_exact), keeps the plain test, where the two may part.
+// - containment through the prepared polygon.  The plain test locates a
+//   point ring by ring (inside the shell, outside each hole, each by the
+//   parity of a ray's crossings with that ring), the prepared one by the
+//   parity of its crossings with all the rings together, over an index of
+//   the edges.  With one ring that is the same count, valid ring or not;
+//   with holes the verdicts agree once every hole lies inside the shell and
+//   apart from the other holes (touching at single vertices at most), which
+//   hole_layout.cpp proves from the vertices within a work bound linear in
+//   them, or gives up on (then the plain test is kept).  shapely's validity
+//   test is not asked: on an outline whose edges' boxes overlap widely (a
+//   star whose radius jumps at every vertex) it takes seconds where the
+//   search takes milliseconds.  Coordinates where the orientation tests are
+//   not exact (see orientation_exact) keep the plain test too, as the two
+//   may part there.
 // - distances through the outline index.  The distance to a ring is the
 //   smallest of the distances to its segments, each measured by one formula
 //   whether the segment stands alone or in its ring; measuring the chunks of
@@ -35,6 +42,7 @@
 #include "topology/cell_measure.h"
 
 #include "frame/shortcut.h"
+#include "topology/hole_layout.h"
 #include "topology/outline_index.h"
 #include "topology/shapely_calls.h"
 #include "topology/pyobjects.h"
@@ -59,7 +67,6 @@ const Shortcut kExteriorRing("get_exterior_ring");
 const Shortcut kInteriorRing("get_interior_ring");
 const Shortcut kInteriorRings("get_num_interior_rings");
 const Shortcut kCoordinateCount("get_num_coordinates");
-const Shortcut kIsValid("is_valid");
 // These two are called as shapely's own functions (their arguments take
 // more than forwarding); the shortcut only tells that they are.
 const Shortcut kCoordinates("get_coordinates");
@@ -82,9 +89,11 @@ constexpr double kRelatePointCost = 400;    // the plain containment test of a c
 constexpr double kRelateVertexCost = 3;     //   per vertex of its shell
 constexpr double kRelateRingCost = 2;       //   and per hole
 constexpr double kPreparedPointCost = 100;  // the prepared test of a centre
-constexpr double kPrepareCost = 4500;       // the validity test and preparing,
+constexpr double kPrepareCost = 4500;       // reading the outline and preparing,
 constexpr double kPrepareVertexCost = 45;   //   per vertex
-constexpr double kPrepareRingCost = 1500;   //   and per hole
+constexpr double kOutlineVertexCost = 30;   // the index's boxes and tree, per vertex
+constexpr double kLayoutVertexCost = 40;    // the proof of the holes' layout, per vertex
+constexpr double kLayoutRingCost = 500;     //   and per hole
 // The prepared test and the index are each made once the plain way has
 // cost half their making more than they would have: a search that goes on
 // pays for them soon, and one that ends there (a circle of 20,000 vertices
@@ -286,6 +295,7 @@ struct CellMeasure::Compiled {
     // Containment: the plain test until its cost passes that of preparing.
     bool prepare_decided = false;
     double containment_spent = 0.0;
+    size_t shell_vertices = 0;  // the exterior ring's, once asked
 
     // Distances: ring by ring until their cost passes that of the index.
     bool rings_read = false;
@@ -293,8 +303,15 @@ struct CellMeasure::Compiled {
     std::vector<Ref> interiors;
     bool index_decided = false;
     double distance_spent = 0.0;
-    std::unique_ptr<OutlineIndex> index;
-    Ref chunks;                    // the index's chunks as shapely lines, in its order
+    Ref chunks;                    // the index's chunks as shapely lines, in its order; set
+                                   // once the distances go through the index
+
+    // The outline as read for the prepared test and the index: every ring's
+    // vertices, exterior first (float64 (n, 2)), and each ring's count.
+    bool outline_read = false;
+    Ref outline_xy;
+    std::vector<size_t> ring_sizes;
+    std::unique_ptr<OutlineIndex> index;  // made of them when first wanted
     Ref pair_points, pair_chunks;  // int64: the (centre, chunk) pairs of a block
     size_t pair_capacity = 0;
 
@@ -388,7 +405,7 @@ struct CellMeasure::Compiled {
         contain(pts, n);
         plan_distances(n);
         distances.resize(n);
-        if (!index || !distances_by_index(cells, pts, n)) distances_by_ring(pts, n);
+        if (!chunks || !distances_by_index(cells, pts, n)) distances_by_ring(pts, n);
         for (size_t i = 0; i < n; ++i) finish(cells[i], inside[i] != 0, distances[i]);
     }
 
@@ -417,33 +434,67 @@ struct CellMeasure::Compiled {
         }
     }
 
-    // Prepares the polygon, if it is valid and its coordinates lie where the
-    // two tests are exact, once the plain test has cost enough (kRepaid).
+    // Prepares the polygon, if its coordinates lie where the two tests are
+    // exact and it has no holes or holes proven inside the shell and apart,
+    // once the plain test has cost enough (kRepaid).
     void plan_containment(size_t n) {
         if (prepare_decided || !sized) return;
-        const double shell = static_cast<double>(vertices) / rings;
+        const double shell = static_cast<double>(shell_size());
         const double extra = n * (kRelatePointCost + shell * kRelateVertexCost +
                                   (rings - 1) * kRelateRingCost - kPreparedPointCost);
-        const double making = kPrepareCost + vertices * kPrepareVertexCost + (rings - 1) * kPrepareRingCost;
-        if (containment_spent + extra <= kRepaid * making) {
+        if (containment_spent + extra <= kRepaid * preparing_cost()) {
             containment_spent += extra;
             return;
         }
         prepare_decided = true;
-        PyObject* valid = original(kIsValid);
         PyObject* prepare = original(kPrepare);
-        Ref coordinates_now = getattr(shapely, "get_coordinates");
-        if (!valid || !prepare || !kCoordinates.is_wrapper(coordinates_now)) return;
+        if (!prepare) return;
         try {
-            Ref xy = call(coordinates_now, {}, {{"geometry", polygon.get()}});
-            View v(xy, PyBUF_C_CONTIGUOUS | PyBUF_FORMAT);
+            if (!read_outline()) return;
+            View v(outline_xy, PyBUF_C_CONTIGUOUS | PyBUF_FORMAT);
             if (!v.holds(2 * vertices, sizeof(double), "d") ||
                 !orientation_exact(static_cast<const double*>(v.data()), 2 * vertices))
                 return;
-            if (truth(call(valid, {polygon}))) call(prepare, {polygon});
+            if (rings > 1) {
+                const OutlineIndex* made = outline_index();
+                if (!made || !holes_inside_and_apart(*made, ring_sizes)) return;
+            }
+            call(prepare, {polygon});
         } catch (const PyError&) {
             swallow_error();
         }
+    }
+
+    // The exterior ring's vertex count, which the plain test walks for every
+    // centre (a long coast round a few small lakes walks far more than the
+    // average ring); the average when shapely's functions are not its own.
+    size_t shell_size() {
+        if (shell_vertices == 0) {
+            shell_vertices = std::max<size_t>(1, vertices / rings);
+            PyObject* exterior_of = original(kExteriorRing);
+            PyObject* count_of = original(kCoordinateCount);
+            if (rings == 1) {
+                shell_vertices = vertices;
+            } else if (exterior_of && count_of) {
+                try {
+                    shell_vertices = as_size(call(count_of, {call(exterior_of, {polygon})}));
+                } catch (const PyError&) {
+                    swallow_error();
+                }
+            }
+        }
+        return shell_vertices;
+    }
+
+    // What preparing costs: reading the outline, and for a polygon with
+    // holes the index (unless made already) and the proof of their layout.
+    double preparing_cost() const {
+        double cost = kPrepareCost + vertices * kPrepareVertexCost;
+        if (rings > 1) {
+            cost += vertices * kLayoutVertexCost + (rings - 1) * kLayoutRingCost;
+            if (!index) cost += vertices * kOutlineVertexCost;
+        }
+        return cost;
     }
 
     // Builds the index once the rings have cost enough (kRepaid).
@@ -459,24 +510,26 @@ struct CellMeasure::Compiled {
         }
         index_decided = true;
         try {
-            build_index();
+            make_chunks();
         } catch (const PyError&) {
             swallow_error();
-            index.reset();
+            chunks = Ref();
         }
     }
 
-    void build_index() {
+    // Reads the rings, exterior first, with their vertex counts and
+    // vertices, once; false when shapely's functions for it are not its own
+    // or give something else.
+    bool read_outline() {
+        if (outline_read) return static_cast<bool>(outline_xy);
+        outline_read = true;
         PyObject* exterior_of = original(kExteriorRing);
         PyObject* interior_of = original(kInteriorRing);
         PyObject* count_of = original(kCoordinateCount);
         Ref coordinates_now = getattr(shapely, "get_coordinates");
-        Ref lines_now = getattr(shapely, "linestrings");
-        if (!exterior_of || !interior_of || !count_of || !kCoordinates.is_wrapper(coordinates_now) ||
-            !kLineStrings.is_wrapper(lines_now))
-            return;
+        if (!exterior_of || !interior_of || !count_of || !kCoordinates.is_wrapper(coordinates_now))
+            return false;
 
-        // The rings, exterior first, with their vertex counts and vertices.
         Ref ring_array = empty(rings, "object");
         if (PySequence_SetItem(ring_array, 0, call(exterior_of, {polygon})) < 0) throw PyError{};
         if (rings > 1) {
@@ -490,35 +543,54 @@ struct CellMeasure::Compiled {
         {
             Ref counts = call(count_of, {ring_array});
             View v(counts, PyBUF_C_CONTIGUOUS | PyBUF_FORMAT);
-            if (!v.holds(rings, sizeof(int), "i")) return;
+            if (!v.holds(rings, sizeof(int), "i")) return false;
             const int* c = static_cast<const int*>(v.data());
             for (size_t r = 0; r < rings; ++r) sizes[r] = c[r] < 0 ? 0 : static_cast<size_t>(c[r]);
         }
         size_t total = 0;
         for (size_t m : sizes) total += m;
+        if (total != vertices) return false;
         Ref xy = call(coordinates_now, {}, {{"geometry", ring_array.get()}});
-        std::unique_ptr<OutlineIndex> built;
         {
             View v(xy, PyBUF_C_CONTIGUOUS | PyBUF_FORMAT);
-            if (!v.holds(2 * total, sizeof(double), "d")) return;
-            built = std::make_unique<OutlineIndex>(static_cast<const double*>(v.data()), sizes);
+            if (!v.holds(2 * total, sizeof(double), "d")) return false;
         }
-        if (!built->usable()) return;
+        ring_sizes = std::move(sizes);
+        outline_xy = xy;
+        return true;
+    }
 
-        // The chunks as shapely lines of the very same vertices.
+    // The index of the outline, made once; null when the outline cannot be
+    // read or the index does not hold for its coordinates.
+    const OutlineIndex* outline_index() {
+        if (!index) {
+            if (!read_outline()) return nullptr;
+            View v(outline_xy, PyBUF_C_CONTIGUOUS | PyBUF_FORMAT);
+            if (!v.holds(2 * vertices, sizeof(double), "d")) return nullptr;
+            index = std::make_unique<OutlineIndex>(static_cast<const double*>(v.data()), ring_sizes);
+        }
+        return index->usable() ? index.get() : nullptr;
+    }
+
+    // The index's chunks as shapely lines of the very same vertices, for the
+    // distances.
+    void make_chunks() {
+        Ref lines_now = getattr(shapely, "linestrings");
+        if (!kLineStrings.is_wrapper(lines_now)) return;
+        const OutlineIndex* built = outline_index();
+        if (!built) return;
         const size_t count = built->chunk_count();
         size_t chunk_vertices = 0;
         for (size_t c = 0; c < count; ++c) chunk_vertices += built->last_vertex(c) - built->first_vertex(c) + 1;
         Ref line_xy = empty_pairs(chunk_vertices);
         Ref line_of = empty(chunk_vertices, "int64");
         {
-            View vxy(xy, PyBUF_C_CONTIGUOUS | PyBUF_FORMAT);
             View out(line_xy, PyBUF_C_CONTIGUOUS | PyBUF_FORMAT | PyBUF_WRITABLE);
             View ids(line_of, PyBUF_C_CONTIGUOUS | PyBUF_FORMAT | PyBUF_WRITABLE);
             if (!out.holds(2 * chunk_vertices, sizeof(double), "d") ||
                 !ids.holds(chunk_vertices, sizeof(int64_t), "lq"))
                 return;
-            const double* from = static_cast<const double*>(vxy.data());
+            const double* from = built->vertices();
             double* to = static_cast<double*>(out.data());
             int64_t* id = static_cast<int64_t*>(ids.data());
             size_t k = 0;
@@ -536,7 +608,6 @@ struct CellMeasure::Compiled {
             return;
         }
         chunks = lines;
-        index = std::move(built);
     }
 
     // The distances of a block through the index; false (nothing measured)
