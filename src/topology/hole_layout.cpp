@@ -32,11 +32,11 @@
 // nothing).  Two holes each outside the other: no boundary, so no common
 // inside.  A hole inside the shell, with the shell outside the hole: the
 // boundary is the hole alone, so the common inside is the hole's whole
-// inside.  The shell is outside such a hole with no test needed: a point
-// inside a ring has some of the ring to its west (a ray running west leaves
-// it by an odd number of crossings), and the shell's westmost vertex has
-// nothing of the shell, so nothing of a hole inside the shell, to its west;
-// only when that vertex touches a hole is another vertex of the shell tested.
+// inside.  And the shell is outside a hole inside it with no test: a point
+// inside a ring lies strictly within the ring's box (a ray any way leaves it
+// by an odd number of crossings), so with each ring but for one shared
+// point inside the other, each box would lie within the other's, every edge
+// of both met only at that point: two rings shrunk to a point.
 //
 // Certainty.  An orientation's sign is taken only when the float determinant
 // exceeds the bound on its rounding error, Shewchuk's first-stage bound
@@ -139,43 +139,76 @@ private:
     size_t left_;
 };
 
+// Chunks of one hole looked for together: consecutive along the hole, their
+// boxes' union stays small, so a hole far from every other ring costs one
+// query of the tree per run.
+constexpr size_t kRunChunks = 8;
+
+// The segments of chunk c against those of chunk d: apart, or touching at
+// vertices of both (each such point goes to `touches`).
+bool chunks_apart(const OutlineIndex& index, size_t c, size_t d, Budget& budget, std::vector<Touch>& touches) {
+    const double* xy = index.vertices();
+    double minx, miny, maxx, maxy;
+    index.chunk_box(d, minx, miny, maxx, maxy);
+    const size_t first = index.first_vertex(d), last = index.last_vertex(d);
+    for (size_t s = index.first_vertex(c); s < index.last_vertex(c); ++s) {
+        const double* a = xy + 2 * s;
+        const double* b = a + 2;
+        if (std::fmax(a[0], b[0]) < minx || std::fmin(a[0], b[0]) > maxx || std::fmax(a[1], b[1]) < miny ||
+            std::fmin(a[1], b[1]) > maxy)
+            continue;
+        if (!budget.spend(last - first)) return false;
+        for (size_t t = first; t < last; ++t) {
+            const double* p = xy + 2 * t;
+            if (apart(a, b, p, p + 2)) continue;
+            const double* at;
+            if (!touch(a, b, p, p + 2, at)) return false;
+            touches.push_back(Touch{index.chunk_ring(c), index.chunk_ring(d), at[0], at[1]});
+        }
+    }
+    return true;
+}
+
 // (1): no segment of a hole meets a segment of another ring, except at
 // vertices of both, where the two rings touch; each such point goes to
 // `touches`, once for each pair of segments that meet there.
 bool rings_apart(const OutlineIndex& index, Budget& budget, std::vector<Touch>& touches) {
-    const double* xy = index.vertices();
-    std::vector<uint32_t> found;
+    std::vector<uint32_t> holes;
     for (size_t c = 0; c < index.chunk_count(); ++c) {
-        const size_t ring = index.chunk_ring(c);
-        if (ring == 0) continue;
-        double minx, miny, maxx, maxy;
-        index.chunk_box(c, minx, miny, maxx, maxy);
+        if (index.chunk_ring(c) != 0) holes.push_back(static_cast<uint32_t>(c));
+    }
+    std::sort(holes.begin(), holes.end(),
+              [&](uint32_t a, uint32_t b) { return index.first_vertex(a) < index.first_vertex(b); });
+    std::vector<uint32_t> found;
+    for (size_t k = 0; k < holes.size();) {
+        const size_t ring = index.chunk_ring(holes[k]);
+        Box run;
+        index.chunk_box(holes[k], run.minx, run.miny, run.maxx, run.maxy);
+        size_t end = k + 1;
+        for (; end < holes.size() && end - k < kRunChunks && index.chunk_ring(holes[end]) == ring; ++end) {
+            Box b;
+            index.chunk_box(holes[end], b.minx, b.miny, b.maxx, b.maxy);
+            run = Box{std::fmin(run.minx, b.minx), std::fmin(run.miny, b.miny), std::fmax(run.maxx, b.maxx),
+                      std::fmax(run.maxy, b.maxy)};
+        }
         found.clear();
-        if (!budget.spend(index.chunks_meeting(minx, miny, maxx, maxy, found))) return false;
+        if (!budget.spend(index.chunks_meeting(run.minx, run.miny, run.maxx, run.maxy, found))) return false;
         for (uint32_t d : found) {
             // Each pair of rings once: a hole looks at the shell and at the
             // holes after it.
             const size_t other = index.chunk_ring(d);
             if (other == ring || (other != 0 && other < ring)) continue;
-            double dminx, dminy, dmaxx, dmaxy;
-            index.chunk_box(d, dminx, dminy, dmaxx, dmaxy);
-            for (size_t s = index.first_vertex(c); s < index.last_vertex(c); ++s) {
-                const double* a = xy + 2 * s;
-                const double* b = a + 2;
-                if (std::fmax(a[0], b[0]) < dminx || std::fmin(a[0], b[0]) > dmaxx ||
-                    std::fmax(a[1], b[1]) < dminy || std::fmin(a[1], b[1]) > dmaxy)
-                    continue;
-                const size_t first = index.first_vertex(d), last = index.last_vertex(d);
-                if (!budget.spend(last - first)) return false;
-                for (size_t t = first; t < last; ++t) {
-                    const double* c = xy + 2 * t;
-                    if (apart(a, b, c, c + 2)) continue;
-                    const double* at;
-                    if (!touch(a, b, c, c + 2, at)) return false;
-                    touches.push_back(Touch{ring, other, at[0], at[1]});
-                }
+            Box db;
+            index.chunk_box(d, db.minx, db.miny, db.maxx, db.maxy);
+            if (!budget.spend(end - k)) return false;
+            for (size_t j = k; j < end; ++j) {
+                Box cb;
+                index.chunk_box(holes[j], cb.minx, cb.miny, cb.maxx, cb.maxy);
+                if (cb.maxx < db.minx || cb.minx > db.maxx || cb.maxy < db.miny || cb.miny > db.maxy) continue;
+                if (!chunks_apart(index, holes[j], d, budget, touches)) return false;
             }
         }
+        k = end;
     }
     return true;
 }
@@ -197,8 +230,9 @@ bool holds_point(const std::vector<Point>& sorted, const double* p) {
 // of the two passes once (its closing vertex aside): each ring less that
 // point is then one connected line apart from the other ring.  Fills
 // `points_of` with every ring's touching points, sorted.
-bool touches_single(const double* xy, const std::vector<size_t>& ring_sizes, const std::vector<size_t>& start,
-                    std::vector<Touch>& touches, std::vector<std::vector<Point>>& points_of, Budget& budget) {
+bool touches_single(const OutlineIndex& index, const std::vector<size_t>& ring_sizes,
+                    const std::vector<size_t>& start, std::vector<Touch>& touches,
+                    std::vector<std::vector<Point>>& points_of, Budget& budget) {
     std::sort(touches.begin(), touches.end(), [](const Touch& a, const Touch& b) {
         return a.ring < b.ring || (a.ring == b.ring && a.other < b.other);
     });
@@ -211,22 +245,31 @@ bool touches_single(const double* xy, const std::vector<size_t>& ring_sizes, con
         points_of[t.ring].push_back(Point{t.x, t.y});
         points_of[t.other].push_back(Point{t.x, t.y});
     }
+    // The vertices of ring r at the point q are found among the chunks whose
+    // boxes hold q; the ring's closing vertex repeats its first.
+    const double* xy = index.vertices();
+    std::vector<uint32_t> found;
+    std::vector<size_t> at;
     for (size_t r = 0; r < ring_sizes.size(); ++r) {
         std::vector<Point>& points = points_of[r];
         if (points.empty()) continue;
         std::sort(points.begin(), points.end());
         points.erase(std::unique(points.begin(), points.end()), points.end());
         if (ring_sizes[r] < 2) return false;
-        const size_t passes = ring_sizes[r] - 1;
-        if (!budget.spend(passes)) return false;
-        std::vector<size_t> seen(points.size(), 0);
-        for (size_t v = start[r]; v < start[r] + passes; ++v) {
-            const Point q{xy[2 * v], xy[2 * v + 1]};
-            auto it = std::lower_bound(points.begin(), points.end(), q);
-            if (it != points.end() && *it == q) ++seen[static_cast<size_t>(it - points.begin())];
-        }
-        for (size_t n : seen) {
-            if (n != 1) return false;
+        const size_t closing = start[r] + ring_sizes[r] - 1;
+        for (const Point& q : points) {
+            found.clear();
+            if (!budget.spend(index.chunks_meeting(q.x, q.y, q.x, q.y, found))) return false;
+            at.clear();
+            for (uint32_t d : found) {
+                if (index.chunk_ring(d) != r) continue;
+                if (!budget.spend(index.last_vertex(d) - index.first_vertex(d) + 1)) return false;
+                for (size_t v = index.first_vertex(d); v <= index.last_vertex(d); ++v) {
+                    if (v != closing && xy[2 * v] == q.x && xy[2 * v + 1] == q.y) at.push_back(v);
+                }
+            }
+            std::sort(at.begin(), at.end());
+            if (std::unique(at.begin(), at.end()) - at.begin() != 1) return false;
         }
     }
     return true;
@@ -327,17 +370,21 @@ private:
     std::vector<uint32_t> found_;
 };
 
-// The vertex of ring r on no other ring, and the way from it, whose ray
+// The vertex of a ring on no other ring, and the way from it, whose ray
 // leaves the shell's box soonest: it meets the fewest rings on the way (a
-// hole in a long row of holes looks across the row, not along it).  False
-// when every vertex of the ring is on another ring.
-bool shortest_ray(const double* xy, size_t first, size_t count, const std::vector<Point>& touching,
-                  const Box& shell, size_t& vertex, Way& way) {
+// hole in a long row of holes looks across the row, not along it).  Such a
+// vertex is the ring's farthest in some way, so only the chunks on the edge
+// of the ring's box are read; every vertex is, when those all touch other
+// rings.  False when every vertex of the ring is on another ring.
+bool shortest_ray(const OutlineIndex& index, const std::vector<uint32_t>& chunks, size_t first, size_t count,
+                  const Box& ring, const std::vector<Point>& touching, const Box& shell, size_t& vertex,
+                  Way& way) {
+    const double* xy = index.vertices();
     double best = std::numeric_limits<double>::infinity();
     bool found = false;
-    for (size_t v = first; v < first + count; ++v) {
+    auto consider = [&](size_t v) {
         const double* p = xy + 2 * v;
-        if (holds_point(touching, p)) continue;
+        if (holds_point(touching, p)) return;
         const double reach[4] = {shell.maxx - p[0], shell.maxy - p[1], p[0] - shell.minx, p[1] - shell.miny};
         for (int k = 0; k < 4; ++k) {
             if (!found || reach[k] < best) {
@@ -347,54 +394,47 @@ bool shortest_ray(const double* xy, size_t first, size_t count, const std::vecto
                 found = true;
             }
         }
+    };
+    for (uint32_t c : chunks) {
+        Box b;
+        index.chunk_box(c, b.minx, b.miny, b.maxx, b.maxy);
+        if (b.maxx < ring.maxx && b.maxy < ring.maxy && b.minx > ring.minx && b.miny > ring.miny) continue;
+        for (size_t v = index.first_vertex(c); v <= index.last_vertex(c); ++v) consider(v);
     }
+    for (size_t v = first; !found && v < first + count; ++v) consider(v);
     return found;
 }
 
 // (2): a vertex of each hole on no other ring lies inside the shell and
-// outside every other hole; the shell's westmost vertex, or when that
-// touches a hole another vertex of the shell, lies outside every hole.
+// outside every other hole.
 bool holes_placed(const OutlineIndex& index, const std::vector<size_t>& ring_sizes,
                   const std::vector<size_t>& start, const std::vector<std::vector<Point>>& points_of,
                   Budget& budget) {
     const double* xy = index.vertices();
     const size_t rings = ring_sizes.size();
     const double inf = std::numeric_limits<double>::infinity();
-    std::vector<Box> boxes(rings);
-    for (size_t r = 0; r < rings; ++r) {
-        Box b{inf, inf, -inf, -inf};
-        for (size_t v = start[r]; v < start[r] + ring_sizes[r]; ++v) {
-            const double* p = xy + 2 * v;
-            b.minx = std::fmin(b.minx, p[0]);
-            b.miny = std::fmin(b.miny, p[1]);
-            b.maxx = std::fmax(b.maxx, p[0]);
-            b.maxy = std::fmax(b.maxy, p[1]);
-        }
-        boxes[r] = b;
+    // Each ring's chunks and box (the union of theirs).
+    std::vector<std::vector<uint32_t>> chunks_of(rings);
+    std::vector<Box> boxes(rings, Box{inf, inf, -inf, -inf});
+    for (size_t c = 0; c < index.chunk_count(); ++c) {
+        const size_t r = index.chunk_ring(c);
+        Box b;
+        index.chunk_box(c, b.minx, b.miny, b.maxx, b.maxy);
+        Box& u = boxes[r];
+        u = Box{std::fmin(u.minx, b.minx), std::fmin(u.miny, b.miny), std::fmax(u.maxx, b.maxx),
+                std::fmax(u.maxy, b.maxy)};
+        chunks_of[r].push_back(static_cast<uint32_t>(c));
     }
-    if (ring_sizes[0] == 0) return false;
+    if (chunks_of[0].empty()) return false;
     const Box shell = boxes[0];
-    RayParity ray(index, std::move(boxes));
-
-    // The shell's westmost vertex has nothing of a hole inside the shell to
-    // its west, so it lies outside every such hole; only when it touches a
-    // hole is another vertex of the shell tested.
-    size_t west = start[0];
-    for (size_t v = start[0]; v < start[0] + ring_sizes[0]; ++v) {
-        if (Point{xy[2 * v], xy[2 * v + 1]} < Point{xy[2 * west], xy[2 * west + 1]}) west = v;
-    }
-    if (holds_point(points_of[0], xy + 2 * west)) {
-        size_t vertex;
-        Way way;
-        if (!shortest_ray(xy, start[0], ring_sizes[0], points_of[0], shell, vertex, way) ||
-            !ray.cast(xy + 2 * vertex, 0, way, budget) || !ray.inside().empty())
-            return false;
-    }
+    RayParity ray(index, boxes);
     for (size_t i = 1; i < rings; ++i) {
         if (ring_sizes[i] == 0) continue;
         size_t vertex;
         Way way;
-        if (!shortest_ray(xy, start[i], ring_sizes[i], points_of[i], shell, vertex, way)) return false;
+        if (!shortest_ray(index, chunks_of[i], start[i], ring_sizes[i], boxes[i], points_of[i], shell, vertex,
+                          way))
+            return false;
         const double* p = xy + 2 * vertex;
         if (!shell.holds(p) || !ray.cast(p, i, way, budget)) return false;
         const std::vector<size_t>& inside = ray.inside();
@@ -415,7 +455,7 @@ bool holes_inside_and_apart(const OutlineIndex& index, const std::vector<size_t>
     std::vector<size_t> start(ring_sizes.size());
     for (size_t r = 1; r < ring_sizes.size(); ++r) start[r] = start[r - 1] + ring_sizes[r - 1];
     std::vector<std::vector<Point>> points_of(ring_sizes.size());
-    return touches_single(index.vertices(), ring_sizes, start, touches, points_of, budget) &&
+    return touches_single(index, ring_sizes, start, touches, points_of, budget) &&
            holes_placed(index, ring_sizes, start, points_of, budget);
 }
 
