@@ -91,9 +91,8 @@ constexpr double kRelateRingCost = 2;       //   and per hole
 constexpr double kPreparedPointCost = 100;  // the prepared test of a centre
 constexpr double kPrepareCost = 4500;       // reading the outline and preparing,
 constexpr double kPrepareVertexCost = 45;   //   per vertex
-constexpr double kOutlineVertexCost = 30;   // the index's boxes and tree, per vertex
-constexpr double kLayoutVertexCost = 40;    // the proof of the holes' layout, per vertex
-constexpr double kLayoutRingCost = 500;     //   and per hole
+constexpr double kLayoutVertexCost = 15;    // the proof of the holes' layout, per vertex
+constexpr double kLayoutRingCost = 600;     //   and per hole
 // The prepared test and the index are each made once the plain way has
 // cost half their making more than they would have: a search that goes on
 // pays for them soon, and one that ends there (a circle of 20,000 vertices
@@ -487,13 +486,12 @@ struct CellMeasure::Compiled {
     }
 
     // What preparing costs: reading the outline, and for a polygon with
-    // holes the index (unless made already) and the proof of their layout.
+    // holes the proof of their layout.  The index the proof reads is not
+    // counted: beside the fixed part it costs little on a small polygon, and
+    // on a large one the distances soon make it anyway.
     double preparing_cost() const {
         double cost = kPrepareCost + vertices * kPrepareVertexCost;
-        if (rings > 1) {
-            cost += vertices * kLayoutVertexCost + (rings - 1) * kLayoutRingCost;
-            if (!index) cost += vertices * kOutlineVertexCost;
-        }
+        if (rings > 1) cost += vertices * kLayoutVertexCost + (rings - 1) * kLayoutRingCost;
         return cost;
     }
 
