@@ -770,9 +770,10 @@ C_600 = ring((0.0, 0.0), (600.0, 0.0), (600.0, 100.0), (100.0, 100.0), (100.0, 3
              (600.0, 500.0), (600.0, 600.0), (0.0, 600.0))
 # Holes that repeat, nest, overlap, lie in the opening of the C or across
 # its arm, or pass twice through the vertex where they touch the shell (a
-# loop inside the arm, one in the opening): a point in two holes, or in a
-# hole and not the shell, is inside by the prepared test's count and
-# outside by the plain test, and there lies the deepest such point.
+# loop inside the arm reaching near its west side, one in the opening): a
+# point in two holes, or in a hole and not the shell, is inside by the
+# prepared test's count and outside by the plain test, and there lies the
+# deepest such point.
 HOLES_MISPLACED = {
     "a hole given twice": [box_ring_at(0.0, 0.0, 400.0, 400.0), box_ring_at(100.0, 100.0, 300.0, 300.0),
                            box_ring_at(100.0, 100.0, 300.0, 300.0)],
@@ -783,7 +784,7 @@ HOLES_MISPLACED = {
     "a hole in the opening of a C": [C_600, box_ring_at(150.0, 150.0, 550.0, 450.0)],
     "a hole across the arm of a C": [C_600, box_ring_at(150.0, 150.0, 550.0, 550.0)],
     "a hole through the vertex it touches twice": [
-        C_600, [[100.0, 300.0], [60.0, 250.0], [60.0, 350.0], [100.0, 300.0], [550.0, 120.0], [550.0, 480.0],
+        C_600, [[100.0, 300.0], [5.0, 250.0], [5.0, 350.0], [100.0, 300.0], [550.0, 120.0], [550.0, 480.0],
                 [100.0, 300.0]]],
 }
 
