@@ -91,7 +91,9 @@ constexpr double kRelateRingCost = 2;       //   and per hole
 constexpr double kPreparedPointCost = 100;  // the prepared test of a centre
 constexpr double kPrepareCost = 4500;       // reading the outline and preparing,
 constexpr double kPrepareVertexCost = 45;   //   per vertex
-constexpr double kLayoutVertexCost = 15;    // the proof of the holes' layout, per vertex
+constexpr double kOutlineReadCost = 8000;   // reading the rings, unless the dict told them
+constexpr double kLayoutCost = 3000;        // the proof of the holes' layout,
+constexpr double kLayoutVertexCost = 15;    //   per vertex
 constexpr double kLayoutRingCost = 600;     //   and per hole
 // The prepared test and the index are each made once the plain way has
 // cost half their making more than they would have: a search that goes on
@@ -306,9 +308,11 @@ struct CellMeasure::Compiled {
                                    // once the distances go through the index
 
     // The outline as read for the prepared test and the index: every ring's
-    // vertices, exterior first (float64 (n, 2)), and each ring's count.
-    bool outline_read = false;
-    Ref outline_xy;
+    // vertices, exterior first (x0, y0, x1, y1, ...), and each ring's count;
+    // from the dict the polygon was made of when it told them.
+    PlainOutline plain;
+    bool outline_read = false, outline_ok = false;
+    std::vector<double> outline;
     std::vector<size_t> ring_sizes;
     std::unique_ptr<OutlineIndex> index;  // made of them when first wanted
     Ref pair_points, pair_chunks;  // int64: the (centre, chunk) pairs of a block
@@ -322,9 +326,9 @@ struct CellMeasure::Compiled {
     std::vector<size_t> ends;
 
     Compiled(PyObject* shapely_module, PyObject* shape, PyObject* points_fn, PyObject* contains_fn,
-             PyObject* distance_fn)
+             PyObject* distance_fn, PlainOutline outline)
         : shapely(Ref::borrow(shapely_module)), polygon(Ref::borrow(shape)), points(points_fn),
-          contains(contains_fn), distance(distance_fn) {
+          contains(contains_fn), distance(distance_fn), plain(std::move(outline)) {
         points_take_nan_rule = points_inputs(points) == 2;
         allow = integer(0);
         numpy = Ref::steal(PyImport_ImportModule("numpy"));
@@ -449,14 +453,23 @@ struct CellMeasure::Compiled {
         PyObject* prepare = original(kPrepare);
         if (!prepare) return;
         try {
-            if (!read_outline()) return;
-            View v(outline_xy, PyBUF_C_CONTIGUOUS | PyBUF_FORMAT);
-            if (!v.holds(2 * vertices, sizeof(double), "d") ||
-                !orientation_exact(static_cast<const double*>(v.data()), 2 * vertices))
-                return;
-            if (rings > 1) {
-                const OutlineIndex* made = outline_index();
-                if (!made || !holes_inside_and_apart(*made, ring_sizes)) return;
+            // With one ring, and no vertices from the dict, its coordinates
+            // in one call are all the test needs; with holes the proof reads
+            // the outline ring by ring.
+            if (rings == 1 && !outline_read && plain.ring_sizes.empty()) {
+                Ref coordinates_now = getattr(shapely, "get_coordinates");
+                if (!kCoordinates.is_wrapper(coordinates_now)) return;
+                Ref xy = call(coordinates_now, {}, {{"geometry", polygon.get()}});
+                View v(xy, PyBUF_C_CONTIGUOUS | PyBUF_FORMAT);
+                if (!v.holds(2 * vertices, sizeof(double), "d") ||
+                    !orientation_exact(static_cast<const double*>(v.data()), 2 * vertices))
+                    return;
+            } else {
+                if (!read_outline() || !orientation_exact(outline.data(), 2 * vertices)) return;
+                if (rings > 1) {
+                    const OutlineIndex* made = outline_index();
+                    if (!made || !holes_inside_and_apart(*made, ring_sizes)) return;
+                }
             }
             call(prepare, {polygon});
         } catch (const PyError&) {
@@ -486,12 +499,16 @@ struct CellMeasure::Compiled {
     }
 
     // What preparing costs: reading the outline, and for a polygon with
-    // holes the proof of their layout.  The index the proof reads is not
-    // counted: beside the fixed part it costs little on a small polygon, and
-    // on a large one the distances soon make it anyway.
+    // holes its rings (unless the dict told them) and the proof of their
+    // layout.  The index the proof reads is not counted: beside the fixed
+    // part it costs little on a small polygon, and on a large one the
+    // distances soon make it anyway.
     double preparing_cost() const {
         double cost = kPrepareCost + vertices * kPrepareVertexCost;
-        if (rings > 1) cost += vertices * kLayoutVertexCost + (rings - 1) * kLayoutRingCost;
+        if (rings > 1) {
+            cost += kLayoutCost + vertices * kLayoutVertexCost + (rings - 1) * kLayoutRingCost;
+            if (!outline_read && plain.ring_sizes.empty()) cost += kOutlineReadCost;
+        }
         return cost;
     }
 
@@ -515,12 +532,20 @@ struct CellMeasure::Compiled {
         }
     }
 
-    // Reads the rings, exterior first, with their vertex counts and
-    // vertices, once; false when shapely's functions for it are not its own
-    // or give something else.
+    // The polygon's vertices (the exterior ring's, then each hole's) and each
+    // ring's count, once: the dict's when it told them, else read from the
+    // polygon as get_coordinates lists them.  False when shapely's functions
+    // for it are not its own or give something else.
     bool read_outline() {
-        if (outline_read) return static_cast<bool>(outline_xy);
+        if (outline_read) return outline_ok;
         outline_read = true;
+        size_t told = 0;
+        for (size_t m : plain.ring_sizes) told += m;
+        if (plain.ring_sizes.size() == rings && told == vertices && plain.xy.size() == 2 * told) {
+            outline = std::move(plain.xy);
+            ring_sizes = std::move(plain.ring_sizes);
+            return outline_ok = true;
+        }
         PyObject* exterior_of = original(kExteriorRing);
         PyObject* interior_of = original(kInteriorRing);
         PyObject* count_of = original(kCoordinateCount);
@@ -528,34 +553,27 @@ struct CellMeasure::Compiled {
         if (!exterior_of || !interior_of || !count_of || !kCoordinates.is_wrapper(coordinates_now))
             return false;
 
-        Ref ring_array = empty(rings, "object");
-        if (PySequence_SetItem(ring_array, 0, call(exterior_of, {polygon})) < 0) throw PyError{};
+        std::vector<size_t> sizes(rings);
+        sizes[0] = as_size(call(count_of, {call(exterior_of, {polygon})}));
         if (rings > 1) {
             Ref positions = call(getattr(numpy, "arange"), {integer(static_cast<long long>(rings - 1))},
                                  {{"dtype", text("intc").get()}});
-            Ref holes = call(interior_of, {polygon, positions});
-            Ref rest = Ref::steal(PySlice_New(integer(1), nullptr, nullptr));
-            if (PyObject_SetItem(ring_array, rest, holes) < 0) throw PyError{};
-        }
-        std::vector<size_t> sizes(rings);
-        {
-            Ref counts = call(count_of, {ring_array});
+            Ref counts = call(count_of, {call(interior_of, {polygon, positions})});
             View v(counts, PyBUF_C_CONTIGUOUS | PyBUF_FORMAT);
-            if (!v.holds(rings, sizeof(int), "i")) return false;
+            if (!v.holds(rings - 1, sizeof(int), "i")) return false;
             const int* c = static_cast<const int*>(v.data());
-            for (size_t r = 0; r < rings; ++r) sizes[r] = c[r] < 0 ? 0 : static_cast<size_t>(c[r]);
+            for (size_t r = 1; r < rings; ++r) sizes[r] = c[r - 1] < 0 ? 0 : static_cast<size_t>(c[r - 1]);
         }
         size_t total = 0;
         for (size_t m : sizes) total += m;
         if (total != vertices) return false;
-        Ref xy = call(coordinates_now, {}, {{"geometry", ring_array.get()}});
-        {
-            View v(xy, PyBUF_C_CONTIGUOUS | PyBUF_FORMAT);
-            if (!v.holds(2 * total, sizeof(double), "d")) return false;
-        }
+        Ref xy = call(coordinates_now, {}, {{"geometry", polygon.get()}});
+        View v(xy, PyBUF_C_CONTIGUOUS | PyBUF_FORMAT);
+        if (!v.holds(2 * total, sizeof(double), "d")) return false;
+        const double* from = static_cast<const double*>(v.data());
+        outline.assign(from, from + 2 * total);
         ring_sizes = std::move(sizes);
-        outline_xy = xy;
-        return true;
+        return outline_ok = true;
     }
 
     // The index of the outline, made once; null when the outline cannot be
@@ -563,9 +581,7 @@ struct CellMeasure::Compiled {
     const OutlineIndex* outline_index() {
         if (!index) {
             if (!read_outline()) return nullptr;
-            View v(outline_xy, PyBUF_C_CONTIGUOUS | PyBUF_FORMAT);
-            if (!v.holds(2 * vertices, sizeof(double), "d")) return nullptr;
-            index = std::make_unique<OutlineIndex>(static_cast<const double*>(v.data()), ring_sizes);
+            index = std::make_unique<OutlineIndex>(outline.data(), ring_sizes);
         }
         return index->usable() ? index.get() : nullptr;
     }
@@ -674,14 +690,14 @@ struct CellMeasure::Compiled {
 
 // --- choosing ---------------------------------------------------------------------
 
-CellMeasure::CellMeasure(PyObject* shapely, PyObject* polygon) {
+CellMeasure::CellMeasure(PyObject* shapely, PyObject* polygon, PlainOutline outline) {
     Ref points = getattr(shapely, "points");
     Ref contains = getattr(shapely, "contains");
     Ref distance = getattr(shapely, "distance");
     if (plain_geometry(polygon) && kPoints.is_wrapper(points) && kContains.is_wrapper(contains) &&
         kDistance.is_wrapper(distance) && Compiled::points_inputs(kPoints.target()) != 0)
         compiled_ = std::make_unique<Compiled>(shapely, polygon, kPoints.target(), kContains.target(),
-                                               kDistance.target());
+                                               kDistance.target(), std::move(outline));
     else
         host_ = std::make_unique<Host>(shapely, polygon);
 }

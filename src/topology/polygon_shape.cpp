@@ -89,8 +89,9 @@ Ref array_of(PyObject* numpy, const void* data, size_t size, const char* dtype) 
 }
 
 // The polygon made as shape() makes it, or null when the dict is not of
-// the plain kind.
-Ref plain_polygon(PyObject* shapely, PyObject* polygon) {
+// the plain kind or too small to be worth it.  `outline` receives the
+// vertices of a dict of the plain kind either way.
+Ref plain_polygon(PyObject* shapely, PyObject* polygon, PlainOutline& outline) {
     if (!PyDict_CheckExact(polygon)) return Ref();
     PyObject* found = PyDict_GetItemWithError(polygon, ORB_STR("type"));
     if (!found) {
@@ -104,13 +105,18 @@ Ref plain_polygon(PyObject* shapely, PyObject* polygon) {
     std::vector<double> xy;
     std::vector<int64_t> ring_of;
     if (!plain_rings(rings, xy, ring_of)) return Ref();
+    // shape() makes its rings and polygon through these two, so only while
+    // they are shapely's own does its polygon hold the dict's vertices.
+    Ref linearrings = getattr(shapely, kLinearRings.key());
+    Ref polygons = getattr(shapely, kPolygons.key());
+    if (!kLinearRings.is_wrapper(linearrings) || !kPolygons.is_wrapper(polygons)) return Ref();
+    outline.ring_sizes.assign(static_cast<size_t>(ring_of.back()) + 1, 0);
+    for (int64_t r : ring_of) ++outline.ring_sizes[static_cast<size_t>(r)];
+    outline.xy = xy;
     // shape() costs some 7 us a ring and 0.3 us a vertex, the calls here
     // some 20 us whatever the polygon: a small one goes to shape().
     if (20 * (static_cast<size_t>(ring_of.back()) + 1) + ring_of.size() < kLeastWorth) return Ref();
 
-    Ref linearrings = getattr(shapely, kLinearRings.key());
-    Ref polygons = getattr(shapely, kPolygons.key());
-    if (!kLinearRings.is_wrapper(linearrings) || !kPolygons.is_wrapper(polygons)) return Ref();
     Ref numpy = Ref::steal(PyImport_ImportModule("numpy"));
     Ref coords = array_of(numpy, xy.data(), xy.size() * sizeof(double), "float64");
     coords = call_method(coords, ORB_STR("reshape"), {integer(-1), integer(2)});
@@ -127,13 +133,14 @@ Ref plain_polygon(PyObject* shapely, PyObject* polygon) {
 
 }  // namespace
 
-Ref polygon_shape(PyObject* shapely, PyObject* geometry, PyObject* polygon) {
+Ref polygon_shape(PyObject* shapely, PyObject* geometry, PyObject* polygon, PlainOutline& outline) {
     Ref shape = getattr(geometry, ORB_STR("shape"));
     if (shapely_shape(shape)) {
         try {
-            if (Ref made = plain_polygon(shapely, polygon)) return made;
+            if (Ref made = plain_polygon(shapely, polygon, outline)) return made;
         } catch (const PyError&) {
             swallow_error();
+            outline = PlainOutline();
         }
     }
     return call(shape, {polygon});
