@@ -789,13 +789,35 @@ HOLES_MISPLACED = {
 }
 
 
+# As floats, the search takes the vertices from the dict; as ints, it reads
+# them back from the polygon.
+@pytest.mark.parametrize("number", [float, int])
 @pytest.mark.parametrize("name", HOLES_MISPLACED)
-def test_misplaced_holes_keep_the_label_of_the_plain_containment_test(name):
+def test_misplaced_holes_keep_the_label_of_the_plain_containment_test(name, number):
     rings = HOLES_MISPLACED[name]
     label = model_label(rings)
     # The fixture reaches the points where the two tests part.
     assert model_label(rings, inside_of=prepared_contains) != label
-    assert Topology.build(copy.deepcopy(rings))["centroid"] == label
+    given = [[[number(x), number(y)] for x, y in r] for r in rings]
+    assert Topology.build(given)["centroid"] == label
+
+
+def test_a_hosts_rings_are_searched_as_made_not_as_given(monkeypatch):
+    # The host's linearrings makes the second hole overlap the first: the
+    # vertices the dict gives (holes apart) must not stand for the polygon's.
+    given = [box_ring_at(0.0, 0.0, 400.0, 400.0), box_ring_at(20.0, 20.0, 300.0, 300.0),
+             box_ring_at(330.0, 330.0, 380.0, 380.0)]
+    made = HOLES_MISPLACED["overlapping holes"]
+    label = model_label(made)
+    real = shapely.linearrings
+
+    def linearrings(coords, *args, **kwargs):
+        if numpy.asarray(coords).tolist() == given[2]:
+            coords = made[2]
+        return real(coords, *args, **kwargs)
+
+    monkeypatch.setattr(shapely, "linearrings", linearrings)
+    assert Topology.build(copy.deepcopy(given))["centroid"] == label
 
 
 # Rings that meet only at single vertices, and rings that meet otherwise
