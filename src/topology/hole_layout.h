@@ -17,8 +17,10 @@ constexpr size_t kLayoutWorkBase = 512;
 // True when, at every point off the outline, the inside of each hole (the
 // points a ray leaves by an odd number of its crossings) lies inside the
 // shell's and meets no other hole's.  `index` was made of the rings
-// (ring_sizes[0] vertices of the shell, then each hole's) and is usable.
-// False when that is not so, or not shown within the work allowed.
+// (ring_sizes[0] vertices of the shell, then each hole's), whose every
+// coordinate is 0 or of magnitude between 2^-300 and 2^300, where no product
+// of coordinate differences underflows or overflows.  False when that is not
+// so, or not shown within the work allowed.
 bool holes_inside_and_apart(const OutlineIndex& index, const std::vector<size_t>& ring_sizes);
 
 }  // namespace orb::topology
