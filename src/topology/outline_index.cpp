@@ -152,12 +152,12 @@ OutlineIndex::OutlineIndex(const double* xy, const std::vector<size_t>& ring_siz
     const double widest = kChunkSegments * extents[extents.size() / 2];
 
     start = 0;
-    for (size_t r = 0; r < ring_sizes.size(); ++r) {
-        const size_t m = ring_sizes[r];
+    for (size_t m : ring_sizes) {
+        ring_starts_.push_back(start);
         size_t first = start;
         while (first + 1 < start + m) {
             Chunk c{{xy_[2 * first], xy_[2 * first + 1], xy_[2 * first], xy_[2 * first + 1]},
-                    static_cast<uint32_t>(first), static_cast<uint32_t>(first), static_cast<uint32_t>(r)};
+                    static_cast<uint32_t>(first), static_cast<uint32_t>(first)};
             while (c.last + 1 < start + m && c.last - first < kChunkSegments) {
                 const double bx = xy_[2 * c.last + 2], by = xy_[2 * c.last + 3];
                 Box grown{std::min(c.box.minx, bx), std::min(c.box.miny, by), std::max(c.box.maxx, bx),
@@ -177,6 +177,12 @@ OutlineIndex::OutlineIndex(const double* xy, const std::vector<size_t>& ring_siz
         std::vector<Node> above = pack(levels_.back());
         levels_.push_back(std::move(above));
     }
+}
+
+size_t OutlineIndex::chunk_ring(size_t c) const noexcept {
+    // A chunk's first vertex lies in its ring before the ring's last.
+    const auto after = std::upper_bound(ring_starts_.begin(), ring_starts_.end(), chunks_[c].first);
+    return static_cast<size_t>(after - ring_starts_.begin()) - 1;
 }
 
 size_t OutlineIndex::chunks_meeting(double minx, double miny, double maxx, double maxy,

@@ -37,7 +37,7 @@ public:
     size_t first_vertex(size_t c) const noexcept { return chunks_[c].first; }
     size_t last_vertex(size_t c) const noexcept { return chunks_[c].last; }
     // The ring chunk c belongs to (0 the first).
-    size_t chunk_ring(size_t c) const noexcept { return chunks_[c].ring; }
+    size_t chunk_ring(size_t c) const noexcept;
     // The box of chunk c: its least and greatest x and y.
     void chunk_box(size_t c, double& minx, double& miny, double& maxx, double& maxy) const noexcept {
         const Box& b = chunks_[c].box;
@@ -67,7 +67,6 @@ private:
     struct Chunk {
         Box box;
         uint32_t first, last;  // vertex range in xy_
-        uint32_t ring;
     };
     // A tree node: its box and the range [begin, end) of its children in the
     // level below (chunks at level 0).
@@ -89,6 +88,7 @@ private:
     static std::vector<Node> pack(std::vector<Item>& items);
 
     std::vector<double> xy_;
+    std::vector<size_t> ring_starts_;  // the first vertex of each ring, in order
     std::vector<Chunk> chunks_;
     std::vector<std::vector<Node>> levels_;  // levels_[0] over chunks_, root level last
     double longest_ = 0.0;                   // the longest segment, an upper bound
