@@ -769,8 +769,9 @@ def prepared_contains(polygon, point):
 C_600 = ring((0.0, 0.0), (600.0, 0.0), (600.0, 100.0), (100.0, 100.0), (100.0, 300.0), (100.0, 500.0),
              (600.0, 500.0), (600.0, 600.0), (0.0, 600.0))
 # Holes that repeat, nest, overlap, lie in the opening of the C or across
-# its arm, or pass twice through the vertex where they touch the shell (a
-# loop inside the arm reaching near its west side, one in the opening): a
+# its arm, or pass twice through the vertex where they touch the shell, a
+# vertex of the shell or a point inside its edge (a loop inside the arm
+# reaching near its west side, one in the opening): a
 # point in two holes, or in a hole and not the shell, is inside by the
 # prepared test's count and outside by the plain test, and there lies the
 # deepest such point.
@@ -786,6 +787,9 @@ HOLES_MISPLACED = {
     "a hole through the vertex it touches twice": [
         C_600, [[100.0, 300.0], [5.0, 250.0], [5.0, 350.0], [100.0, 300.0], [550.0, 120.0], [550.0, 480.0],
                 [100.0, 300.0]]],
+    "a hole twice through a point inside the shell's edge": [
+        C_600[:4] + C_600[5:], [[100.0, 300.0], [5.0, 250.0], [5.0, 350.0], [100.0, 300.0], [550.0, 120.0],
+                                [550.0, 480.0], [100.0, 300.0]]],
 }
 
 
@@ -820,9 +824,9 @@ def test_a_hosts_rings_are_searched_as_made_not_as_given(monkeypatch):
     assert Topology.build(copy.deepcopy(given))["centroid"] == label
 
 
-# Rings that meet only at single vertices, and rings that meet otherwise
-# (along an edge, at a vertex inside an edge), each labelled as the plain
-# test has it.
+# Rings that meet only at single points (vertices, or a vertex inside an
+# edge), and rings that meet along an edge, each labelled as the plain test
+# has it.
 HOLES_TOUCHING = {
     "a chain of holes touching at corners": [box_ring_at(0.0, 0.0, 500.0, 500.0)] + [
         ring((x, 250.0), (x + 50.0, 200.0), (x + 100.0, 250.0), (x + 50.0, 300.0)) for x in (50.0, 150.0, 250.0)],

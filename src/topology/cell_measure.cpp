@@ -18,7 +18,7 @@
 //   parity of its crossings with all the rings together, over an index of
 //   the edges.  With one ring that is the same count, valid ring or not;
 //   with holes the verdicts agree once every hole lies inside the shell and
-//   apart from the other holes (touching at single vertices at most), which
+//   apart from the other holes (touching at single points at most), which
 //   hole_layout.cpp proves from the vertices within a work bound linear in
 //   them, or gives up on (then the plain test is kept).  shapely's validity
 //   test is not asked: on an outline whose edges' boxes overlap widely (a

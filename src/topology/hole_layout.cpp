@@ -12,17 +12,18 @@
 // meet, whatever else the polygon gets wrong; with no holes they count the
 // very same crossings.
 //
-// What is shown.  (1) The rings meet at most at shared vertices: each pair
-// of chunks of different rings whose boxes meet is looked at, and each pair
-// of their segments is shown apart by their boxes or by the signs of
+// What is shown.  (1) The rings meet at most at single points: each pair of
+// chunks of different rings whose boxes meet is looked at, and each pair of
+// their segments is shown apart by their boxes or by the signs of
 // orientation tests (both ends of one strictly on one side of the other's
-// line), or shown to meet only at an end of both (the other ends not on one
-// line through it).  Two rings meet at one point at most, and each of them
-// passes it once.  (2) A vertex of each hole on no other ring lies inside
-// the shell and outside every other hole: by the parity of the crossings of
-// a ray from it with each ring whose box holds it (a ring whose box does not
-// hold the point has it outside).  The ray runs east, north, west or south,
-// whichever leaves the shell's box soonest.
+// line), or shown to meet only at an end of one of them (an end of both, or
+// an end of one exactly on the other, its other end off that line).  Two
+// rings meet at one point at most, and each of them passes it once, at a
+// vertex or inside a segment.  (2) A vertex of each hole on no other ring
+// lies inside the shell and outside every other hole: by the parity of the
+// crossings of a ray from it with each ring whose box holds it (a ring whose
+// box does not hold the point has it outside).  The ray runs east, north,
+// west or south, whichever leaves the shell's box soonest.
 //
 // Why that suffices.  Parity changes only across a ring, and a ring less the
 // one point where it may touch another is still connected, so it lies wholly
@@ -38,14 +39,14 @@
 // point inside the other, each box would lie within the other's, every edge
 // of both met only at that point: two rings shrunk to a point.
 //
-// Certainty.  An orientation's sign is taken only when the float determinant
-// exceeds the bound on its rounding error, Shewchuk's first-stage bound
-// (3 + 16 eps) eps (|left term| + |right term|), which holds while no product
-// of coordinate differences overflows or underflows (the caller's range).  A
-// sign not certain, rings that cross, overlap along an edge or touch where a
-// vertex meets an edge, a hole outside the shell or inside another hole: the
-// proof ends with false, and the caller keeps the plain test, which is never
-// wrong.
+// Certainty.  An orientation's sign is taken from the float determinant
+// when that exceeds the bound on its rounding error, Shewchuk's first-stage
+// bound (3 + 16 eps) eps (|left term| + |right term|), which holds while no
+// product of coordinate differences overflows or underflows (the caller's
+// range), and is otherwise computed exactly, by the same determinant summed
+// without rounding.  Rings that cross, overlap along an edge or meet twice,
+// a hole outside the shell or inside another hole: the proof ends with
+// false, and the caller keeps the plain test, which is never wrong.
 //
 // Cost.  Every box compared and every segment pair tested is counted; past
 // kLayoutWorkPerVertex per vertex the proof gives up.  Only the holes' chunks
@@ -70,7 +71,7 @@ const double kOrientationBound = (3.0 + 16.0 * kEpsilon) * kEpsilon;
 // The sign of the orientation of c to the line from a to b: +1 when c lies to
 // its left (counter-clockwise), -1 to its right, 0 when the float
 // determinant cannot tell (on the line, or too near it).
-int orientation(const double* a, const double* b, const double* c) {
+int float_orientation(const double* a, const double* b, const double* c) {
     const double left = (b[0] - a[0]) * (c[1] - a[1]);
     const double right = (b[1] - a[1]) * (c[0] - a[0]);
     const double det = left - right;
@@ -80,32 +81,124 @@ int orientation(const double* a, const double* b, const double* c) {
     return 0;
 }
 
+// Error-free transformations (Shewchuk, "Adaptive precision floating-point
+// arithmetic and fast robust geometric predicates", 1997): a + b = s + e and
+// a * b = p + e exactly, p and s rounded, while nothing overflows or
+// underflows (in the caller's range every term stays above 2^-800).
+void two_sum(double a, double b, double& s, double& e) {
+    s = a + b;
+    const double bv = s - a;
+    const double av = s - bv;
+    e = (a - av) + (b - bv);
+}
+
+void two_product(double a, double b, double& p, double& e) {
+    // Veltkamp's split of each factor into two halves of 26 bits.
+    constexpr double kSplitter = 134217729.0;  // 2^27 + 1
+    auto split = [](double v, double& hi, double& lo) {
+        const double c = kSplitter * v;
+        hi = c - (c - v);
+        lo = v - hi;
+    };
+    p = a * b;
+    double ahi, alo, bhi, blo;
+    split(a, ahi, alo);
+    split(b, bhi, blo);
+    e = ((ahi * bhi - p) + ahi * blo + alo * bhi) + alo * blo;
+}
+
+// The exact sign of the orientation of c to the line from a to b: each
+// difference is taken as two doubles, each product of them as two more, and
+// the 32 terms are summed into a nonoverlapping expansion (Shewchuk's
+// grow-expansion, zeros dropped), whose largest term carries the sign.  Used
+// only where the float determinant cannot tell.
+int exact_orientation(const double* a, const double* b, const double* c) {
+    double dx1[2], dy1[2], dx2[2], dy2[2];
+    two_sum(b[0], -a[0], dx1[0], dx1[1]);
+    two_sum(b[1], -a[1], dy1[0], dy1[1]);
+    two_sum(c[0], -a[0], dx2[0], dx2[1]);
+    two_sum(c[1], -a[1], dy2[0], dy2[1]);
+    double h[33];
+    int n = 0;
+    auto grow = [&](double x) {
+        int k = 0;
+        for (int i = 0; i < n; ++i) {
+            double e;
+            two_sum(x, h[i], x, e);
+            if (e != 0) h[k++] = e;
+        }
+        if (x != 0) h[k++] = x;
+        n = k;
+    };
+    for (int i = 0; i < 2; ++i) {
+        for (int j = 0; j < 2; ++j) {
+            double p, e;
+            two_product(dx1[i], dy2[j], p, e);
+            grow(p);
+            grow(e);
+            two_product(dy1[i], dx2[j], p, e);
+            grow(-p);
+            grow(-e);
+        }
+    }
+    return n == 0 ? 0 : (h[n - 1] > 0 ? 1 : -1);
+}
+
+// The sign of the orientation of c to the line from a to b (+1 left, -1
+// right, 0 on it), by the float determinant where that is certain, else
+// exactly.
+int orientation_sign(const double* a, const double* b, const double* c) {
+    const int side = float_orientation(a, b, c);
+    return side != 0 ? side : exact_orientation(a, b, c);
+}
+
 // Whether the segments a-b and c-d share no point, shown by their boxes or by
-// both ends of one lying strictly on one side of the other's line.  False
-// when they meet or when the signs cannot tell.
+// both ends of one lying strictly on one side of the other's line.
 bool apart(const double* a, const double* b, const double* c, const double* d) {
     if (std::fmax(a[0], b[0]) < std::fmin(c[0], d[0]) || std::fmax(c[0], d[0]) < std::fmin(a[0], b[0]) ||
         std::fmax(a[1], b[1]) < std::fmin(c[1], d[1]) || std::fmax(c[1], d[1]) < std::fmin(a[1], b[1]))
         return true;
-    const int c_side = orientation(a, b, c);
-    if (c_side != 0 && c_side == orientation(a, b, d)) return true;
-    const int a_side = orientation(c, d, a);
-    return a_side != 0 && a_side == orientation(c, d, b);
+    const int c_side = orientation_sign(a, b, c);
+    if (c_side != 0 && c_side == orientation_sign(a, b, d)) return true;
+    const int a_side = orientation_sign(c, d, a);
+    return a_side != 0 && a_side == orientation_sign(c, d, b);
 }
 
-// Where segments a-b and c-d meet only at an end of both, that end, and
-// true; false when they meet elsewhere or the signs cannot tell.  The other
-// ends are certainly not on one line through the common end.
+bool same_point(const double* p, const double* q) { return p[0] == q[0] && p[1] == q[1]; }
+
+// Whether p lies on the segment u-v strictly between its ends.
+bool inside_segment(const double* p, const double* u, const double* v) {
+    if (same_point(p, u) || same_point(p, v)) return false;
+    if (p[0] < std::fmin(u[0], v[0]) || p[0] > std::fmax(u[0], v[0]) || p[1] < std::fmin(u[1], v[1]) ||
+        p[1] > std::fmax(u[1], v[1]))
+        return false;
+    return exact_orientation(u, v, p) == 0;
+}
+
+// Where segments a-b and c-d meet at one point only, an end of one of them
+// (an end of both, or an end of one inside the other), that point, and true;
+// false when they meet otherwise or the signs cannot tell.  The other ends
+// are not on one line through that point.
 bool touch(const double* a, const double* b, const double* c, const double* d, const double*& at) {
-    auto same = [](const double* p, const double* q) { return p[0] == q[0] && p[1] == q[1]; };
-    const int shared = same(a, c) + same(a, d) + same(b, c) + same(b, d);
-    if (shared != 1) return false;
-    const double* q = same(a, c) || same(a, d) ? a : b;
-    const double* s_end = q == a ? b : a;
-    const double* t_end = same(q, c) ? d : c;
-    if (orientation(q, s_end, t_end) == 0) return false;
-    at = q;
-    return true;
+    const int shared = same_point(a, c) + same_point(a, d) + same_point(b, c) + same_point(b, d);
+    if (shared > 1) return false;
+    if (shared == 1) {
+        const double* q = same_point(a, c) || same_point(a, d) ? a : b;
+        const double* s_end = q == a ? b : a;
+        const double* t_end = same_point(q, c) ? d : c;
+        if (orientation_sign(q, s_end, t_end) == 0) return false;
+        at = q;
+        return true;
+    }
+    // An end of one segment inside the other, its other end off that line.
+    const double* ends[4][4] = {{c, a, b, d}, {d, a, b, c}, {a, c, d, b}, {b, c, d, a}};
+    for (const auto& e : ends) {
+        if (inside_segment(e[0], e[1], e[2]) && orientation_sign(e[1], e[2], e[3]) != 0) {
+            at = e[0];
+            return true;
+        }
+    }
+    return false;
 }
 
 // A point where two rings touch.
@@ -226,10 +319,10 @@ bool holds_point(const std::vector<Point>& sorted, const double* p) {
     return it != sorted.end() && *it == q;
 }
 
-// Each pair of rings that touch does so at one point, a vertex that each
-// of the two passes once (its closing vertex aside): each ring less that
-// point is then one connected line apart from the other ring.  Fills
-// `points_of` with every ring's touching points, sorted.
+// Each pair of rings that touch does so at one point, which each of the two
+// passes once: each ring less that point is then one connected line apart
+// from the other ring.  Fills `points_of` with every ring's touching points,
+// sorted.
 bool touches_single(const OutlineIndex& index, const std::vector<size_t>& ring_sizes,
                     const std::vector<size_t>& start, std::vector<Touch>& touches,
                     std::vector<std::vector<Point>>& points_of, Budget& budget) {
@@ -245,8 +338,9 @@ bool touches_single(const OutlineIndex& index, const std::vector<size_t>& ring_s
         points_of[t.ring].push_back(Point{t.x, t.y});
         points_of[t.other].push_back(Point{t.x, t.y});
     }
-    // The vertices of ring r at the point q are found among the chunks whose
-    // boxes hold q; the ring's closing vertex repeats its first.
+    // Ring r passes the point q once for each vertex at q (its closing
+    // vertex repeats its first) and each segment with q strictly inside, all
+    // among the chunks whose boxes hold q.
     const double* xy = index.vertices();
     std::vector<uint32_t> found;
     std::vector<size_t> at;
@@ -258,18 +352,21 @@ bool touches_single(const OutlineIndex& index, const std::vector<size_t>& ring_s
         if (ring_sizes[r] < 2) return false;
         const size_t closing = start[r] + ring_sizes[r] - 1;
         for (const Point& q : points) {
+            const double p[2] = {q.x, q.y};
             found.clear();
             if (!budget.spend(index.chunks_meeting(q.x, q.y, q.x, q.y, found))) return false;
             at.clear();
+            size_t through = 0;
             for (uint32_t d : found) {
                 if (index.chunk_ring(d) != r) continue;
                 if (!budget.spend(index.last_vertex(d) - index.first_vertex(d) + 1)) return false;
                 for (size_t v = index.first_vertex(d); v <= index.last_vertex(d); ++v) {
-                    if (v != closing && xy[2 * v] == q.x && xy[2 * v + 1] == q.y) at.push_back(v);
+                    if (v != closing && same_point(xy + 2 * v, p)) at.push_back(v);
+                    if (v < index.last_vertex(d) && inside_segment(p, xy + 2 * v, xy + 2 * v + 2)) ++through;
                 }
             }
             std::sort(at.begin(), at.end());
-            if (std::unique(at.begin(), at.end()) - at.begin() != 1) return false;
+            if ((std::unique(at.begin(), at.end()) - at.begin()) + through != 1) return false;
         }
     }
     return true;
@@ -292,14 +389,14 @@ void turned(Way way, const double* p, double* out) {
 
 // Whether the segment u-v crosses the ray running east from p, by the
 // half-open rule (an end on the ray's line counts as above it when its y is
-// greater); `certain` turns false when the crossing cannot be told.
+// greater); `certain` turns false when p lies on the segment.
 bool crosses_east(const double* u, const double* v, const double* p, bool& certain) {
     if ((u[1] > p[1]) == (v[1] > p[1])) return false;
     if (u[0] > p[0] && v[0] > p[0]) return true;
     if (u[0] < p[0] && v[0] < p[0]) return false;
     // The crossing lies east of p when p is left of the segment taken
-    // upward.
-    const int side = orientation(u, v, p);
+    // upward; p on the segment is not a crossing to tell.
+    const int side = orientation_sign(u, v, p);
     if (side == 0) {
         certain = false;
         return false;

@@ -182,7 +182,7 @@ and the distances go through an index of the outline.  No validity test is
 asked, which on an outline whose edges' boxes overlap widely takes seconds:
 a polygon without holes is prepared as it is, one with holes once a check
 of its vertices shows every hole inside the shell and apart from the
-others (touching at single vertices at most), a check that gives up after
+others (touching at single points at most), a check that gives up after
 some 50 box and segment tests per vertex.  Reading the outline, the check
 and both indexes each take under a microsecond per vertex (the check 2 to
 30 ns round a long ring or coast, under 0.2 us among thousands of holes),
