@@ -6,10 +6,11 @@ across and 5 km across in metres), whose edges' boxes overlap so widely that
 a validity test of them takes seconds; coastlines wandering at every scale
 (2,049 to 131,073 vertices, in degrees and in metres, with lakes); a jagged
 star round a square hole; a square with 2,000 holes in 100 columns; a ring
-with a hole touching it; combs; and 1,000
-polygons of about 100 vertices 1e-9 across, whose label costs a fixed
-amount.  Each row times Topology.build on fresh lists against polylabel on
-the ready polygon and shape() + polylabel on the same lists.
+with a hole touching it at a vertex, and a half disc with one touching
+inside its straight edge; combs; and 1,000 polygons of about 100 vertices
+1e-9 across, whose label costs a fixed amount.  Each row times
+Topology.build on fresh lists against polylabel on the ready polygon and
+shape() + polylabel on the same lists.
 
     .venv/bin/python bench/topology_labels.py
 """
@@ -101,6 +102,14 @@ def main():
     touching = [[x * 1.4 + 1000.0 - 840.0, y * 1.4] for x, y in inner]
     touching[0] = touching[-1] = [1000.0, 0.0]
     compare_label("label, ring of 20,002 vertices, its hole touching the shell", [outer, touching])
+    # a half disc of 20,002 vertices whose straight edge a hole of 5,001 touches
+    # at a point that is no vertex of the edge
+    n, m = 20000, 5000
+    half = [[1000.0 * math.cos(math.pi * k / n), 1000.0 * math.sin(math.pi * k / n)] for k in range(n)]
+    half += [[-1000.0, 0.0], [1000.0, 0.0]]
+    lake = [[0.0, 0.0]] + [[300.0 * math.sin(2 * math.pi * k / m), 300.0 - 300.0 * math.cos(2 * math.pi * k / m)]
+                           for k in range(1, m)] + [[0.0, 0.0]]
+    compare_label("label, half disc of 20,002 vertices, a hole touching inside its edge", [half, lake])
     compare_label("label, comb of 40 teeth in metres, edges cut 10 times",
                   densified(comb(20000.0, 3000.0, 40, 100.0, 400.0), 10))
     compare_label("label, comb of 1,000 teeth in metres", comb(200000.0, 3000.0, 1000, 100.0, 100.0))
