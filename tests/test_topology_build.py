@@ -5,6 +5,7 @@ shapely's containment test and inscribed circle), the halfway walk of lines,
 in-place measuring and the messages."""
 import ast
 import copy
+import hashlib
 import heapq
 import math
 import random
@@ -17,8 +18,8 @@ import shapely.geometry
 from shapely.ops import polylabel
 
 from measure_support import square
-from thin_polygons import (comb, densified, holed_square, random_polygons, river, sliver, spiral,
-                           thin_annulus, thin_arc)
+from thin_polygons import (coastline, comb, densified, holed_layouts, holed_square, jagged_star,
+                           random_polygons, river, sliver, spiral, thin_annulus, thin_arc)
 from hostile_support import run_call, run_case
 from models.orbalt import Topology
 
@@ -278,10 +279,21 @@ def test_shape_is_called_when_the_host_replaced_what_it_calls(monkeypatch):
         assert calls and all(n == 1 for n, _ in calls)
         monkeypatch.undo()
 
-@pytest.mark.parametrize("name", ["C shape", "L shape", "star", "square with hole",
-                                  "off-centre holes", "buffered line"])
+
+# Outlines whose edges' boxes overlap widely, in small units and in metres.
+JAGGED = {
+    "star of 2,000 vertices, 5 units": jagged_star(2000, 2.5),
+    "star of 3,000 vertices, 2 km in metres": jagged_star(3000, 1000.0),
+    "coastline of 2,049 vertices, 600 m, 6 lakes": coastline(7, 300.0, lakes=6),
+    "comb in metres": comb(20000.0, 3000.0, 40, 100.0, 400.0),
+}
+AS_DEEP = {**{name: SHAPES[name] for name in ["C shape", "L shape", "star", "square with hole",
+                                               "off-centre holes", "buffered line"]}, **JAGGED}
+
+
+@pytest.mark.parametrize("name", AS_DEEP)
 def test_label_point_is_as_deep_inside_as_polylabel(name):
-    rings = SHAPES[name]
+    rings = AS_DEEP[name]
     polygon = shapely.geometry.shape({"type": "Polygon", "coordinates": rings})
     label = Topology.build(rings)["centroid"]
     point = shapely.Point(label["x"], label["y"])
@@ -741,6 +753,139 @@ MANY_CELLS_LABELS = {
 def test_labels_of_searches_of_many_cells_are_as_they_were(name):
     label = Topology.build(MANY_CELLS[name]())["centroid"]
     assert (label["x"].hex(), label["y"].hex()) == MANY_CELLS_LABELS[name]
+
+
+# --- containment through the prepared polygon ----------------------------------
+
+def prepared_contains(polygon, point):
+    """The prepared polygon's test: the parity of a ray's crossings with all
+    the rings together, where the plain test takes each ring alone."""
+    shapely.prepare(polygon)
+    return polygon.contains(point)
+
+
+# A C shape 600 across with arms 100 wide, open to the east: its opening
+# lies outside it and inside its box, where the search looks.
+C_600 = ring((0.0, 0.0), (600.0, 0.0), (600.0, 100.0), (100.0, 100.0), (100.0, 300.0), (100.0, 500.0),
+             (600.0, 500.0), (600.0, 600.0), (0.0, 600.0))
+# Holes that repeat, nest, overlap, lie in the opening of the C or across
+# its arm, or pass twice through the vertex where they touch the shell, a
+# vertex of the shell or a point inside its edge (a loop inside the arm
+# reaching near its west side, one in the opening): a
+# point in two holes, or in a hole and not the shell, is inside by the
+# prepared test's count and outside by the plain test, and there lies the
+# deepest such point.
+HOLES_MISPLACED = {
+    "a hole given twice": [box_ring_at(0.0, 0.0, 400.0, 400.0), box_ring_at(100.0, 100.0, 300.0, 300.0),
+                           box_ring_at(100.0, 100.0, 300.0, 300.0)],
+    "a hole inside a hole": [box_ring_at(0.0, 0.0, 400.0, 400.0), box_ring_at(40.0, 40.0, 360.0, 360.0),
+                             box_ring_at(80.0, 80.0, 320.0, 320.0)],
+    "overlapping holes": [box_ring_at(0.0, 0.0, 400.0, 400.0), box_ring_at(20.0, 20.0, 300.0, 300.0),
+                          box_ring_at(100.0, 100.0, 380.0, 380.0)],
+    "a hole in the opening of a C": [C_600, box_ring_at(150.0, 150.0, 550.0, 450.0)],
+    "a hole across the arm of a C": [C_600, box_ring_at(150.0, 150.0, 550.0, 550.0)],
+    "a hole through the vertex it touches twice": [
+        C_600, [[100.0, 300.0], [5.0, 250.0], [5.0, 350.0], [100.0, 300.0], [550.0, 120.0], [550.0, 480.0],
+                [100.0, 300.0]]],
+    "a hole twice through a point inside the shell's edge": [
+        C_600[:4] + C_600[5:], [[100.0, 300.0], [5.0, 250.0], [5.0, 350.0], [100.0, 300.0], [550.0, 120.0],
+                                [550.0, 480.0], [100.0, 300.0]]],
+}
+
+
+# As floats, the search takes the vertices from the dict; as ints, it reads
+# them back from the polygon.
+@pytest.mark.parametrize("number", [float, int])
+@pytest.mark.parametrize("name", HOLES_MISPLACED)
+def test_misplaced_holes_keep_the_label_of_the_plain_containment_test(name, number):
+    rings = HOLES_MISPLACED[name]
+    label = model_label(rings)
+    # The fixture reaches the points where the two tests part.
+    assert model_label(rings, inside_of=prepared_contains) != label
+    given = [[[number(x), number(y)] for x, y in r] for r in rings]
+    assert Topology.build(given)["centroid"] == label
+
+
+def test_a_hosts_rings_are_searched_as_made_not_as_given(monkeypatch):
+    # The host's linearrings makes the second hole overlap the first: the
+    # vertices the dict gives (holes apart) must not stand for the polygon's.
+    given = [box_ring_at(0.0, 0.0, 400.0, 400.0), box_ring_at(20.0, 20.0, 300.0, 300.0),
+             box_ring_at(330.0, 330.0, 380.0, 380.0)]
+    made = HOLES_MISPLACED["overlapping holes"]
+    label = model_label(made)
+    real = shapely.linearrings
+
+    def linearrings(coords, *args, **kwargs):
+        if numpy.asarray(coords).tolist() == given[2]:
+            coords = made[2]
+        return real(coords, *args, **kwargs)
+
+    monkeypatch.setattr(shapely, "linearrings", linearrings)
+    assert Topology.build(copy.deepcopy(given))["centroid"] == label
+
+
+# Rings that meet only at single points (vertices, or a vertex inside an
+# edge), and rings that meet along an edge, each labelled as the plain test
+# has it.
+HOLES_TOUCHING = {
+    "a chain of holes touching at corners": [box_ring_at(0.0, 0.0, 500.0, 500.0)] + [
+        ring((x, 250.0), (x + 50.0, 200.0), (x + 100.0, 250.0), (x + 50.0, 300.0)) for x in (50.0, 150.0, 250.0)],
+    "holes at every corner of the shell": [box_ring_at(0.0, 0.0, 400.0, 400.0)] + [
+        ring((x, y), (x + 60.0 * (1 - 2 * (x > 0)), y + 20.0 * (1 - 2 * (y > 0))),
+             (x + 20.0 * (1 - 2 * (x > 0)), y + 60.0 * (1 - 2 * (y > 0))))
+        for x, y in ((0.0, 0.0), (400.0, 0.0), (400.0, 400.0), (0.0, 400.0))],
+    "a hole along an edge of another": [box_ring_at(0.0, 0.0, 400.0, 400.0), box_ring_at(50.0, 50.0, 200.0, 200.0),
+                                        box_ring_at(200.0, 80.0, 300.0, 180.0)],
+    "a hole's vertex inside the shell's edge": [box_ring_at(0.0, 0.0, 400.0, 400.0),
+                                                ring((0.0, 200.0), (150.0, 120.0), (150.0, 280.0))],
+}
+
+
+@pytest.mark.parametrize("name", HOLES_TOUCHING)
+def test_touching_rings_keep_the_label_of_the_plain_containment_test(name):
+    rings = HOLES_TOUCHING[name]
+    assert Topology.build(copy.deepcopy(rings))["centroid"] == model_label(rings)
+
+
+# Families of some three thousand polygons, in degrees and metres, valid and
+# self-crossing, with holes that lie apart, touch, overlap or stray, jagged
+# outlines among them.  The digests of their labels were recorded while the
+# search still asked shapely's validity test before preparing a polygon; the
+# search that prepares by the layout of the holes must not move a bit of them.
+LABEL_FAMILIES = {
+    "random in degrees, star-shaped, holes": lambda: random_polygons(101, 400, 10.0, (-73.0, 41.0), True, True),
+    "random in degrees, self-crossing, holes": lambda: random_polygons(102, 400, 10.0, (10.0, -30.0), True, False),
+    "random in metres, star-shaped, holes": lambda: random_polygons(103, 300, 500.0, (500000.0, 4400000.0),
+                                                                    True, True),
+    "random in metres, self-crossing, holes": lambda: random_polygons(104, 300, 300.0, (990000.0, 5e6), True, False),
+    "random in metres, self-crossing": lambda: random_polygons(107, 300, 500.0, (300000.0, 3000000.0), False, False),
+    "jagged stars in metres": lambda: [jagged_star(20 + 3 * k, 20.0 + 2.0 * k, seed=k) for k in range(150)],
+    "coastlines with lakes in metres": lambda: [coastline(2 + k % 4, 30.0 + 3.0 * k, seed=k, lakes=k % 9)
+                                                for k in range(100)],
+    "coastlines in degrees": lambda: [coastline(2 + k % 5, 0.5 + 0.1 * k, seed=k, centre=(116.0, 39.0))
+                                      for k in range(50)],
+    "holed layouts in metres": lambda: holed_layouts(106, 400, 300.0),
+}
+LABEL_DIGESTS = {
+    'random in degrees, star-shaped, holes': '23a0b66892f690ae',
+    'random in degrees, self-crossing, holes': 'c19f9cff59f04fb6',
+    'random in metres, star-shaped, holes': 'f0d2564733cd91e1',
+    'random in metres, self-crossing, holes': '372aa65ca8318962',
+    'random in metres, self-crossing': 'c6ca6b91a9368e81',
+    'jagged stars in metres': '12e7816d479bce21',
+    'coastlines with lakes in metres': '865607a451a5c427',
+    'coastlines in degrees': '92e1381a8679fb32',
+    'holed layouts in metres': 'bf2994f2e365e5ef',
+}
+
+
+@pytest.mark.parametrize("name", LABEL_FAMILIES)
+def test_labels_of_polygon_families_are_as_they_were(name):
+    digest = hashlib.sha256()
+    for rings in LABEL_FAMILIES[name]():
+        label = Topology.build(rings)["centroid"]
+        digest.update(f"{label['x'].hex()} {label['y'].hex()}\n".encode())
+    assert digest.hexdigest()[:16] == LABEL_DIGESTS[name]
 
 
 # --- the other types -------------------------------------------------------------

@@ -1,9 +1,10 @@
 """Thin polygons whose label search ends outside them: an arc with a gap,
 a ring round a hole, a river (a meandering line buffered to a narrow band),
 a zig-zag band; the shapes whose search makes many cells: a long sliver, a
-square with many holes, a comb, a spiral band; rings cut by vertices on
-their edges; and seeded random polygons.  The label tests and the bench
-share them."""
+square with many holes, a comb, a spiral band; jagged outlines whose edges'
+boxes overlap widely: a star whose radius jumps at every vertex, a
+coastline; rings cut by vertices on their edges; and seeded random
+polygons.  The label tests and the bench share them."""
 import math
 import random
 
@@ -88,6 +89,90 @@ def spiral(turns, width, n, pitch=None):
             for t in (0.5 + turns * k / n for k in range(n + 1))]
     band = shapely.LineString(line).buffer(width / 2, quad_segs=2)
     return [list(map(list, band.exterior.coords))]
+
+
+def jagged_star(n, radius, seed=1, centre=(0.0, 0.0)):
+    """A star of n vertices at equal angles about `centre`, each at a radius
+    drawn anew between 0.3 and 1 times `radius`: a valid polygon whose
+    edges' boxes overlap widely."""
+    rng = random.Random(seed)
+    cx, cy = centre
+    shell = []
+    for k in range(n):
+        r = rng.uniform(0.3, 1.0) * radius
+        shell.append([cx + r * math.cos(2 * math.pi * k / n), cy + r * math.sin(2 * math.pi * k / n)])
+    return [shell + [list(shell[0])]]
+
+
+def coastline(levels, radius, seed=1, centre=(0.0, 0.0), roughness=0.8, lakes=0):
+    """A jagged outline of 16 * 2**levels vertices about `centre`, its radius
+    wandering at every scale like a coastline's (midpoint displacement of
+    the log radius, each level `roughness` times the one before), with
+    `lakes` square holes along a circle well inside it."""
+    rng = random.Random(seed)
+    logs = [rng.gauss(0.0, 0.25) for _ in range(16)]
+    step = 0.25
+    for _ in range(levels):
+        step *= roughness
+        finer = []
+        for k, a in enumerate(logs):
+            b = logs[(k + 1) % len(logs)]
+            finer += [a, (a + b) / 2 + rng.gauss(0.0, step)]
+        logs = finer
+    # The radius keeps to [0.5, 1.5] times `radius`, so the circle of the
+    # lakes at a third of it stays clear of the shore.
+    top = max(abs(v) for v in logs)
+    scale = min(1.0, math.log(1.5) / top) if top > 0 else 1.0
+    cx, cy = centre
+    n = len(logs)
+    shell = [[cx + radius * math.exp(scale * v) * math.cos(2 * math.pi * k / n),
+              cy + radius * math.exp(scale * v) * math.sin(2 * math.pi * k / n)] for k, v in enumerate(logs)]
+    rings = [shell + [list(shell[0])]]
+    side = radius * 0.6 / max(lakes, 1)
+    for k in range(lakes):
+        a = 2 * math.pi * k / lakes
+        x, y = cx + radius / 3 * math.cos(a), cy + radius / 3 * math.sin(a)
+        rings.append([[x, y], [x, y + side], [x + side, y + side], [x + side, y], [x, y]])
+    return rings
+
+
+def holed_layouts(seed, count, side=1000.0):
+    """`count` squares `side` across (every other one with a notch cut from
+    its east side) with 1 to 6 holes each: boxes on a grid of tenths, which
+    meet, overlap, repeat and touch the shell or one another along edges
+    and at corners, triangles hung from a vertex of the shell or of another
+    hole, and holes inside holes or outside the shell."""
+    rng = random.Random(seed)
+    g = side / 10
+    out = []
+    for i in range(count):
+        if i % 2:
+            shell = [[0.0, 0.0], [side, 0.0], [side, 3 * g], [4 * g, 3 * g], [4 * g, 7 * g], [side, 7 * g],
+                     [side, side], [0.0, side], [0.0, 0.0]]
+        else:
+            shell = [[0.0, 0.0], [side, 0.0], [side, side], [0.0, side], [0.0, 0.0]]
+        holes = []
+        for _ in range(rng.randint(1, 6)):
+            kind = rng.random()
+            if kind < 0.5 or not holes:
+                x, y = rng.randrange(-1, 10) * g, rng.randrange(-1, 10) * g
+                w, h = rng.randint(1, 4) * g, rng.randint(1, 4) * g
+                holes.append([[x, y], [x + w, y], [x + w, y + h], [x, y + h], [x, y]])
+            elif kind < 0.8:
+                q = list(rng.choice((shell + [v for h in holes for v in h])[:-1]))
+                a, b = rng.uniform(0, 2 * math.pi), rng.uniform(0.3, 1.2)
+                r = rng.uniform(0.5, 2) * g
+                holes.append([q, [q[0] + r * math.cos(a), q[1] + r * math.sin(a)],
+                              [q[0] + r * math.cos(a + b), q[1] + r * math.sin(a + b)], list(q)])
+            else:
+                xs = [v[0] for v in holes[-1]]
+                ys = [v[1] for v in holes[-1]]
+                cx, cy = (min(xs) + max(xs)) / 2, (min(ys) + max(ys)) / 2
+                r = rng.uniform(0.1, 0.6) * g
+                holes.append([[cx - r, cy - r], [cx + r, cy - r], [cx + r, cy + r], [cx - r, cy + r],
+                              [cx - r, cy - r]])
+        out.append([shell] + holes)
+    return out
 
 
 def densified(rings, steps):

@@ -12,13 +12,20 @@
 // as their cost is repaid (each only changes how fast a value comes back,
 // never the value):
 //
-// - containment through the prepared polygon.  For a valid polygon a
-//   prepared test and the plain one locate a point the same way (the same
-//   ray-crossing count with exact orientation tests, over an index of the
-//   edges instead of ring by ring), so their verdicts agree; an invalid
-//   polygon (rings that cross or touch themselves, holes outside the shell),
-//   or one whose coordinates lie where those tests are not exact (see
-//   orientation_exact), keeps the plain test, where the two may part.
+// - containment through the prepared polygon.  The plain test locates a
+//   point ring by ring (inside the shell, outside each hole, each by the
+//   parity of a ray's crossings with that ring), the prepared one by the
+//   parity of its crossings with all the rings together, over an index of
+//   the edges.  With one ring that is the same count, valid ring or not;
+//   with holes the verdicts agree once every hole lies inside the shell and
+//   apart from the other holes (touching at single points at most), which
+//   hole_layout.cpp proves from the vertices within a work bound linear in
+//   them, or gives up on (then the plain test is kept).  shapely's validity
+//   test is not asked: on an outline whose edges' boxes overlap widely (a
+//   star whose radius jumps at every vertex) it takes seconds where the
+//   search takes milliseconds.  Coordinates where the orientation tests are
+//   not exact (see orientation_exact) keep the plain test too, as the two
+//   may part there.
 // - distances through the outline index.  The distance to a ring is the
 //   smallest of the distances to its segments, each measured by one formula
 //   whether the segment stands alone or in its ring; measuring the chunks of
@@ -35,6 +42,7 @@
 #include "topology/cell_measure.h"
 
 #include "frame/shortcut.h"
+#include "topology/hole_layout.h"
 #include "topology/outline_index.h"
 #include "topology/shapely_calls.h"
 #include "topology/pyobjects.h"
@@ -59,7 +67,6 @@ const Shortcut kExteriorRing("get_exterior_ring");
 const Shortcut kInteriorRing("get_interior_ring");
 const Shortcut kInteriorRings("get_num_interior_rings");
 const Shortcut kCoordinateCount("get_num_coordinates");
-const Shortcut kIsValid("is_valid");
 // These two are called as shapely's own functions (their arguments take
 // more than forwarding); the shortcut only tells that they are.
 const Shortcut kCoordinates("get_coordinates");
@@ -82,9 +89,12 @@ constexpr double kRelatePointCost = 400;    // the plain containment test of a c
 constexpr double kRelateVertexCost = 3;     //   per vertex of its shell
 constexpr double kRelateRingCost = 2;       //   and per hole
 constexpr double kPreparedPointCost = 100;  // the prepared test of a centre
-constexpr double kPrepareCost = 4500;       // the validity test and preparing,
+constexpr double kPrepareCost = 4500;       // reading the outline and preparing,
 constexpr double kPrepareVertexCost = 45;   //   per vertex
-constexpr double kPrepareRingCost = 1500;   //   and per hole
+constexpr double kOutlineReadCost = 8000;   // reading the rings, unless the dict told them
+constexpr double kLayoutCost = 3000;        // the proof of the holes' layout,
+constexpr double kLayoutVertexCost = 15;    //   per vertex
+constexpr double kLayoutRingCost = 600;     //   and per hole
 // The prepared test and the index are each made once the plain way has
 // cost half their making more than they would have: a search that goes on
 // pays for them soon, and one that ends there (a circle of 20,000 vertices
@@ -286,6 +296,7 @@ struct CellMeasure::Compiled {
     // Containment: the plain test until its cost passes that of preparing.
     bool prepare_decided = false;
     double containment_spent = 0.0;
+    size_t shell_vertices = 0;  // the exterior ring's, once asked
 
     // Distances: ring by ring until their cost passes that of the index.
     bool rings_read = false;
@@ -293,8 +304,17 @@ struct CellMeasure::Compiled {
     std::vector<Ref> interiors;
     bool index_decided = false;
     double distance_spent = 0.0;
-    std::unique_ptr<OutlineIndex> index;
-    Ref chunks;                    // the index's chunks as shapely lines, in its order
+    Ref chunks;                    // the index's chunks as shapely lines, in its order; set
+                                   // once the distances go through the index
+
+    // The outline as read for the prepared test and the index: every ring's
+    // vertices, exterior first (x0, y0, x1, y1, ...), and each ring's count;
+    // from the dict the polygon was made of when it told them.
+    PlainOutline plain;
+    bool outline_read = false, outline_ok = false;
+    std::vector<double> outline;
+    std::vector<size_t> ring_sizes;
+    std::unique_ptr<OutlineIndex> index;  // made of them when first wanted
     Ref pair_points, pair_chunks;  // int64: the (centre, chunk) pairs of a block
     size_t pair_capacity = 0;
 
@@ -306,9 +326,9 @@ struct CellMeasure::Compiled {
     std::vector<size_t> ends;
 
     Compiled(PyObject* shapely_module, PyObject* shape, PyObject* points_fn, PyObject* contains_fn,
-             PyObject* distance_fn)
+             PyObject* distance_fn, PlainOutline outline)
         : shapely(Ref::borrow(shapely_module)), polygon(Ref::borrow(shape)), points(points_fn),
-          contains(contains_fn), distance(distance_fn) {
+          contains(contains_fn), distance(distance_fn), plain(std::move(outline)) {
         points_take_nan_rule = points_inputs(points) == 2;
         allow = integer(0);
         numpy = Ref::steal(PyImport_ImportModule("numpy"));
@@ -388,7 +408,7 @@ struct CellMeasure::Compiled {
         contain(pts, n);
         plan_distances(n);
         distances.resize(n);
-        if (!index || !distances_by_index(cells, pts, n)) distances_by_ring(pts, n);
+        if (!chunks || !distances_by_index(cells, pts, n)) distances_by_ring(pts, n);
         for (size_t i = 0; i < n; ++i) finish(cells[i], inside[i] != 0, distances[i]);
     }
 
@@ -417,33 +437,79 @@ struct CellMeasure::Compiled {
         }
     }
 
-    // Prepares the polygon, if it is valid and its coordinates lie where the
-    // two tests are exact, once the plain test has cost enough (kRepaid).
+    // Prepares the polygon, if its coordinates lie where the two tests are
+    // exact and it has no holes or holes proven inside the shell and apart,
+    // once the plain test has cost enough (kRepaid).
     void plan_containment(size_t n) {
         if (prepare_decided || !sized) return;
-        const double shell = static_cast<double>(vertices) / rings;
+        const double shell = static_cast<double>(shell_size());
         const double extra = n * (kRelatePointCost + shell * kRelateVertexCost +
                                   (rings - 1) * kRelateRingCost - kPreparedPointCost);
-        const double making = kPrepareCost + vertices * kPrepareVertexCost + (rings - 1) * kPrepareRingCost;
-        if (containment_spent + extra <= kRepaid * making) {
+        if (containment_spent + extra <= kRepaid * preparing_cost()) {
             containment_spent += extra;
             return;
         }
         prepare_decided = true;
-        PyObject* valid = original(kIsValid);
         PyObject* prepare = original(kPrepare);
-        Ref coordinates_now = getattr(shapely, "get_coordinates");
-        if (!valid || !prepare || !kCoordinates.is_wrapper(coordinates_now)) return;
+        if (!prepare) return;
         try {
-            Ref xy = call(coordinates_now, {}, {{"geometry", polygon.get()}});
-            View v(xy, PyBUF_C_CONTIGUOUS | PyBUF_FORMAT);
-            if (!v.holds(2 * vertices, sizeof(double), "d") ||
-                !orientation_exact(static_cast<const double*>(v.data()), 2 * vertices))
-                return;
-            if (truth(call(valid, {polygon}))) call(prepare, {polygon});
+            // With one ring, and no vertices from the dict, its coordinates
+            // in one call are all the test needs; with holes the proof reads
+            // the outline ring by ring.
+            if (rings == 1 && !outline_read && plain.ring_sizes.empty()) {
+                Ref coordinates_now = getattr(shapely, "get_coordinates");
+                if (!kCoordinates.is_wrapper(coordinates_now)) return;
+                Ref xy = call(coordinates_now, {}, {{"geometry", polygon.get()}});
+                View v(xy, PyBUF_C_CONTIGUOUS | PyBUF_FORMAT);
+                if (!v.holds(2 * vertices, sizeof(double), "d") ||
+                    !orientation_exact(static_cast<const double*>(v.data()), 2 * vertices))
+                    return;
+            } else {
+                if (!read_outline() || !orientation_exact(outline.data(), 2 * vertices)) return;
+                if (rings > 1) {
+                    const OutlineIndex* made = outline_index();
+                    if (!made || !holes_inside_and_apart(*made, ring_sizes)) return;
+                }
+            }
+            call(prepare, {polygon});
         } catch (const PyError&) {
             swallow_error();
         }
+    }
+
+    // The exterior ring's vertex count, which the plain test walks for every
+    // centre (a long coast round a few small lakes walks far more than the
+    // average ring); the average when shapely's functions are not its own.
+    size_t shell_size() {
+        if (shell_vertices == 0) {
+            shell_vertices = std::max<size_t>(1, vertices / rings);
+            PyObject* exterior_of = original(kExteriorRing);
+            PyObject* count_of = original(kCoordinateCount);
+            if (rings == 1) {
+                shell_vertices = vertices;
+            } else if (exterior_of && count_of) {
+                try {
+                    shell_vertices = as_size(call(count_of, {call(exterior_of, {polygon})}));
+                } catch (const PyError&) {
+                    swallow_error();
+                }
+            }
+        }
+        return shell_vertices;
+    }
+
+    // What preparing costs: reading the outline, and for a polygon with
+    // holes its rings (unless the dict told them) and the proof of their
+    // layout.  The index the proof reads is not counted: beside the fixed
+    // part it costs little on a small polygon, and on a large one the
+    // distances soon make it anyway.
+    double preparing_cost() const {
+        double cost = kPrepareCost + vertices * kPrepareVertexCost;
+        if (rings > 1) {
+            cost += kLayoutCost + vertices * kLayoutVertexCost + (rings - 1) * kLayoutRingCost;
+            if (!outline_read && plain.ring_sizes.empty()) cost += kOutlineReadCost;
+        }
+        return cost;
     }
 
     // Builds the index once the rings have cost enough (kRepaid).
@@ -459,66 +525,86 @@ struct CellMeasure::Compiled {
         }
         index_decided = true;
         try {
-            build_index();
+            make_chunks();
         } catch (const PyError&) {
             swallow_error();
-            index.reset();
+            chunks = Ref();
         }
     }
 
-    void build_index() {
+    // The polygon's vertices (the exterior ring's, then each hole's) and each
+    // ring's count, once: the dict's when it told them, else read from the
+    // polygon as get_coordinates lists them.  False when shapely's functions
+    // for it are not its own or give something else.
+    bool read_outline() {
+        if (outline_read) return outline_ok;
+        outline_read = true;
+        size_t told = 0;
+        for (size_t m : plain.ring_sizes) told += m;
+        if (plain.ring_sizes.size() == rings && told == vertices && plain.xy.size() == 2 * told) {
+            outline = std::move(plain.xy);
+            ring_sizes = std::move(plain.ring_sizes);
+            return outline_ok = true;
+        }
         PyObject* exterior_of = original(kExteriorRing);
         PyObject* interior_of = original(kInteriorRing);
         PyObject* count_of = original(kCoordinateCount);
         Ref coordinates_now = getattr(shapely, "get_coordinates");
-        Ref lines_now = getattr(shapely, "linestrings");
-        if (!exterior_of || !interior_of || !count_of || !kCoordinates.is_wrapper(coordinates_now) ||
-            !kLineStrings.is_wrapper(lines_now))
-            return;
+        if (!exterior_of || !interior_of || !count_of || !kCoordinates.is_wrapper(coordinates_now))
+            return false;
 
-        // The rings, exterior first, with their vertex counts and vertices.
-        Ref ring_array = empty(rings, "object");
-        if (PySequence_SetItem(ring_array, 0, call(exterior_of, {polygon})) < 0) throw PyError{};
+        std::vector<size_t> sizes(rings);
+        sizes[0] = as_size(call(count_of, {call(exterior_of, {polygon})}));
         if (rings > 1) {
             Ref positions = call(getattr(numpy, "arange"), {integer(static_cast<long long>(rings - 1))},
                                  {{"dtype", text("intc").get()}});
-            Ref holes = call(interior_of, {polygon, positions});
-            Ref rest = Ref::steal(PySlice_New(integer(1), nullptr, nullptr));
-            if (PyObject_SetItem(ring_array, rest, holes) < 0) throw PyError{};
-        }
-        std::vector<size_t> sizes(rings);
-        {
-            Ref counts = call(count_of, {ring_array});
+            Ref counts = call(count_of, {call(interior_of, {polygon, positions})});
             View v(counts, PyBUF_C_CONTIGUOUS | PyBUF_FORMAT);
-            if (!v.holds(rings, sizeof(int), "i")) return;
+            if (!v.holds(rings - 1, sizeof(int), "i")) return false;
             const int* c = static_cast<const int*>(v.data());
-            for (size_t r = 0; r < rings; ++r) sizes[r] = c[r] < 0 ? 0 : static_cast<size_t>(c[r]);
+            for (size_t r = 1; r < rings; ++r) sizes[r] = c[r - 1] < 0 ? 0 : static_cast<size_t>(c[r - 1]);
         }
         size_t total = 0;
         for (size_t m : sizes) total += m;
-        Ref xy = call(coordinates_now, {}, {{"geometry", ring_array.get()}});
-        std::unique_ptr<OutlineIndex> built;
-        {
-            View v(xy, PyBUF_C_CONTIGUOUS | PyBUF_FORMAT);
-            if (!v.holds(2 * total, sizeof(double), "d")) return;
-            built = std::make_unique<OutlineIndex>(static_cast<const double*>(v.data()), sizes);
-        }
-        if (!built->usable()) return;
+        if (total != vertices) return false;
+        Ref xy = call(coordinates_now, {}, {{"geometry", polygon.get()}});
+        View v(xy, PyBUF_C_CONTIGUOUS | PyBUF_FORMAT);
+        if (!v.holds(2 * total, sizeof(double), "d")) return false;
+        const double* from = static_cast<const double*>(v.data());
+        outline.assign(from, from + 2 * total);
+        ring_sizes = std::move(sizes);
+        return outline_ok = true;
+    }
 
-        // The chunks as shapely lines of the very same vertices.
+    // The index of the outline, made once; null when the outline cannot be
+    // read or the index does not hold for its coordinates.
+    const OutlineIndex* outline_index() {
+        if (!index) {
+            if (!read_outline()) return nullptr;
+            index = std::make_unique<OutlineIndex>(outline.data(), ring_sizes);
+        }
+        return index->usable() ? index.get() : nullptr;
+    }
+
+    // The index's chunks as shapely lines of the very same vertices, for the
+    // distances.
+    void make_chunks() {
+        Ref lines_now = getattr(shapely, "linestrings");
+        if (!kLineStrings.is_wrapper(lines_now)) return;
+        const OutlineIndex* built = outline_index();
+        if (!built) return;
         const size_t count = built->chunk_count();
         size_t chunk_vertices = 0;
         for (size_t c = 0; c < count; ++c) chunk_vertices += built->last_vertex(c) - built->first_vertex(c) + 1;
         Ref line_xy = empty_pairs(chunk_vertices);
         Ref line_of = empty(chunk_vertices, "int64");
         {
-            View vxy(xy, PyBUF_C_CONTIGUOUS | PyBUF_FORMAT);
             View out(line_xy, PyBUF_C_CONTIGUOUS | PyBUF_FORMAT | PyBUF_WRITABLE);
             View ids(line_of, PyBUF_C_CONTIGUOUS | PyBUF_FORMAT | PyBUF_WRITABLE);
             if (!out.holds(2 * chunk_vertices, sizeof(double), "d") ||
                 !ids.holds(chunk_vertices, sizeof(int64_t), "lq"))
                 return;
-            const double* from = static_cast<const double*>(vxy.data());
+            const double* from = built->vertices();
             double* to = static_cast<double*>(out.data());
             int64_t* id = static_cast<int64_t*>(ids.data());
             size_t k = 0;
@@ -536,7 +622,6 @@ struct CellMeasure::Compiled {
             return;
         }
         chunks = lines;
-        index = std::move(built);
     }
 
     // The distances of a block through the index; false (nothing measured)
@@ -605,14 +690,14 @@ struct CellMeasure::Compiled {
 
 // --- choosing ---------------------------------------------------------------------
 
-CellMeasure::CellMeasure(PyObject* shapely, PyObject* polygon) {
+CellMeasure::CellMeasure(PyObject* shapely, PyObject* polygon, PlainOutline outline) {
     Ref points = getattr(shapely, "points");
     Ref contains = getattr(shapely, "contains");
     Ref distance = getattr(shapely, "distance");
     if (plain_geometry(polygon) && kPoints.is_wrapper(points) && kContains.is_wrapper(contains) &&
         kDistance.is_wrapper(distance) && Compiled::points_inputs(kPoints.target()) != 0)
         compiled_ = std::make_unique<Compiled>(shapely, polygon, kPoints.target(), kContains.target(),
-                                               kDistance.target());
+                                               kDistance.target(), std::move(outline));
     else
         host_ = std::make_unique<Host>(shapely, polygon);
 }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "frame/ref.h"
+#include "topology/polygon_shape.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -28,8 +29,9 @@ void swallow_error();
 class CellMeasure {
 public:
     // `polygon` is the shapely polygon; the shapely functions are read from
-    // the module `shapely` now, once for the search.
-    CellMeasure(PyObject* shapely, PyObject* polygon);
+    // the module `shapely` now, once for the search.  `outline` holds its
+    // vertices when the dict it was made of told them (else it is empty).
+    CellMeasure(PyObject* shapely, PyObject* polygon, PlainOutline outline);
     ~CellMeasure();
     CellMeasure(const CellMeasure&) = delete;
     CellMeasure& operator=(const CellMeasure&) = delete;

@@ -253,7 +253,8 @@ bool inscribed_centre(PyObject* shapely, PyObject* polygon, CellMeasure& measure
 Ref polygon_label(PyObject* polygon, bool simplify, double tolerance) {
     Ref shapely = global(ORB_STR("shapely"));
     Ref geometry = getattr(shapely, ORB_STR("geometry"));
-    Ref shape = polygon_shape(shapely, geometry, polygon);
+    PlainOutline outline;
+    Ref shape = polygon_shape(shapely, geometry, polygon, outline);
 
     Ref bounds[4];
     unpack(attr(shape, "bounds"), bounds, 4);
@@ -279,7 +280,7 @@ Ref polygon_label(PyObject* polygon, bool simplify, double tolerance) {
     // First seed: shapely's centroid (IndexError for an empty polygon).
     Ref seed[2];
     unpack(item_at(attr(attr(shape, "centroid"), "coords"), 0), seed, 2);
-    CellMeasure measure(shapely, shape);
+    CellMeasure measure(shapely, shape, std::move(outline));
 
     // Second seed: the centre of the bounding box, kept only when strictly
     // better.  Neither seed is queued.

@@ -153,6 +153,7 @@ OutlineIndex::OutlineIndex(const double* xy, const std::vector<size_t>& ring_siz
 
     start = 0;
     for (size_t m : ring_sizes) {
+        ring_starts_.push_back(start);
         size_t first = start;
         while (first + 1 < start + m) {
             Chunk c{{xy_[2 * first], xy_[2 * first + 1], xy_[2 * first], xy_[2 * first + 1]},
@@ -176,6 +177,34 @@ OutlineIndex::OutlineIndex(const double* xy, const std::vector<size_t>& ring_siz
         std::vector<Node> above = pack(levels_.back());
         levels_.push_back(std::move(above));
     }
+}
+
+size_t OutlineIndex::chunk_ring(size_t c) const noexcept {
+    // A chunk's first vertex lies in its ring before the ring's last.
+    const auto after = std::upper_bound(ring_starts_.begin(), ring_starts_.end(), chunks_[c].first);
+    return static_cast<size_t>(after - ring_starts_.begin()) - 1;
+}
+
+size_t OutlineIndex::chunks_meeting(double minx, double miny, double maxx, double maxy,
+                                    std::vector<uint32_t>& out) const {
+    if (!usable_) return 0;
+    size_t compared = 0;
+    auto meets = [&](const Box& b) {
+        ++compared;
+        return !(b.maxx < minx || b.minx > maxx || b.maxy < miny || b.miny > maxy);
+    };
+    auto visit = [&](auto& self, size_t level, const Node& node) -> void {
+        for (uint32_t i = node.begin; i < node.end; ++i) {
+            if (level == 0) {
+                if (meets(chunks_[i].box)) out.push_back(i);
+            } else if (meets(levels_[level - 1][i].box)) {
+                self(self, level - 1, levels_[level - 1][i]);
+            }
+        }
+    };
+    const Node& root = levels_.back()[0];
+    if (meets(root.box)) visit(visit, levels_.size() - 1, root);
+    return compared;
 }
 
 int32_t OutlineIndex::candidates(double px, double py, int32_t near, std::vector<uint32_t>& out) const {

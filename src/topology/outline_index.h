@@ -1,8 +1,9 @@
 // An index of a polygon's outline for the label search.  The rings are cut
 // into runs of consecutive segments (chunks) whose bounding boxes are packed
 // into a tree; for a point, the index names every chunk that may hold the
-// segment nearest to it.  It only chooses which pieces of the outline are
-// measured: every distance the search uses is measured by shapely.
+// segment nearest to it, and for a box every chunk whose box meets it.  It
+// only chooses which pieces of the outline are measured: every distance the
+// search uses is measured by shapely.
 #pragma once
 
 #include <cstddef>
@@ -35,6 +36,21 @@ public:
     // `xy`, both included: the segments between them, in ring order.
     size_t first_vertex(size_t c) const noexcept { return chunks_[c].first; }
     size_t last_vertex(size_t c) const noexcept { return chunks_[c].last; }
+    // The ring chunk c belongs to (0 the first).
+    size_t chunk_ring(size_t c) const noexcept;
+    // The box of chunk c: its least and greatest x and y.
+    void chunk_box(size_t c, double& minx, double& miny, double& maxx, double& maxy) const noexcept {
+        const Box& b = chunks_[c].box;
+        minx = b.minx, miny = b.miny, maxx = b.maxx, maxy = b.maxy;
+    }
+    // The vertices as given: x0, y0, x1, y1, ...
+    const double* vertices() const noexcept { return xy_.data(); }
+
+    // Appends to `out` every chunk whose box meets the box from (minx, miny)
+    // to (maxx, maxy), edges included.  Returns the number of boxes it
+    // compared, the measure of its work.
+    size_t chunks_meeting(double minx, double miny, double maxx, double maxy,
+                          std::vector<uint32_t>& out) const;
 
     // Appends to `out` every chunk that may hold the segment whose measured
     // distance to (px, py) is the smallest: the chunks whose segments lie
@@ -72,6 +88,7 @@ private:
     static std::vector<Node> pack(std::vector<Item>& items);
 
     std::vector<double> xy_;
+    std::vector<size_t> ring_starts_;  // the first vertex of each ring, in order
     std::vector<Chunk> chunks_;
     std::vector<std::vector<Node>> levels_;  // levels_[0] over chunks_, root level last
     double longest_ = 0.0;                   // the longest segment, an upper bound

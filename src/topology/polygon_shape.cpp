@@ -22,6 +22,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 namespace orb::topology {
@@ -54,16 +55,18 @@ bool plain_vertex(PyObject* v, double& x, double& y) {
 }
 
 // The coordinates of every ring of `rings` into `xy`, with the number of
-// each vertex's ring in `ring_of`; false when any ring or vertex is not of
-// the plain kind.  Nothing here runs the interpreter's code, so the
+// each vertex's ring in `ring_of` and each ring's count in `sizes`; false
+// when any ring or vertex is not of the plain kind.  Nothing here runs the interpreter's code, so the
 // caller's lists stay as they are while they are read.
-bool plain_rings(PyObject* rings, std::vector<double>& xy, std::vector<int64_t>& ring_of) {
+bool plain_rings(PyObject* rings, std::vector<double>& xy, std::vector<int64_t>& ring_of,
+                 std::vector<size_t>& sizes) {
     if (!PyList_CheckExact(rings) || PyList_GET_SIZE(rings) == 0) return false;
     const Py_ssize_t count = PyList_GET_SIZE(rings);
     for (Py_ssize_t r = 0; r < count; ++r) {
         PyObject* ring = PyList_GET_ITEM(rings, r);
         if (!PyList_CheckExact(ring) || PyList_GET_SIZE(ring) < 4) return false;
         const Py_ssize_t n = PyList_GET_SIZE(ring);
+        sizes.push_back(static_cast<size_t>(n));
         const size_t first = xy.size();
         for (Py_ssize_t i = 0; i < n; ++i) {
             double x, y;
@@ -89,8 +92,9 @@ Ref array_of(PyObject* numpy, const void* data, size_t size, const char* dtype) 
 }
 
 // The polygon made as shape() makes it, or null when the dict is not of
-// the plain kind.
-Ref plain_polygon(PyObject* shapely, PyObject* polygon) {
+// the plain kind or too small to be worth it.  `outline` receives the
+// vertices of a dict of the plain kind either way.
+Ref plain_polygon(PyObject* shapely, PyObject* polygon, PlainOutline& outline) {
     if (!PyDict_CheckExact(polygon)) return Ref();
     PyObject* found = PyDict_GetItemWithError(polygon, ORB_STR("type"));
     if (!found) {
@@ -103,16 +107,24 @@ Ref plain_polygon(PyObject* shapely, PyObject* polygon) {
     Ref rings = get(polygon, ORB_STR("coordinates"));
     std::vector<double> xy;
     std::vector<int64_t> ring_of;
-    if (!plain_rings(rings, xy, ring_of)) return Ref();
-    // shape() costs some 7 us a ring and 0.3 us a vertex, the calls here
-    // some 20 us whatever the polygon: a small one goes to shape().
-    if (20 * (static_cast<size_t>(ring_of.back()) + 1) + ring_of.size() < kLeastWorth) return Ref();
-
+    std::vector<size_t> sizes;
+    if (!plain_rings(rings, xy, ring_of, sizes)) return Ref();
+    // shape() makes its rings and polygon through these two, so only while
+    // they are shapely's own does its polygon hold the dict's vertices.
     Ref linearrings = getattr(shapely, kLinearRings.key());
     Ref polygons = getattr(shapely, kPolygons.key());
     if (!kLinearRings.is_wrapper(linearrings) || !kPolygons.is_wrapper(polygons)) return Ref();
+    outline.ring_sizes = std::move(sizes);
+    // shape() costs some 7 us a ring and 0.3 us a vertex, the calls here
+    // some 20 us whatever the polygon: a small one goes to shape().
+    if (20 * (static_cast<size_t>(ring_of.back()) + 1) + ring_of.size() < kLeastWorth) {
+        outline.xy = std::move(xy);
+        return Ref();
+    }
+
     Ref numpy = Ref::steal(PyImport_ImportModule("numpy"));
     Ref coords = array_of(numpy, xy.data(), xy.size() * sizeof(double), "float64");
+    outline.xy = std::move(xy);
     coords = call_method(coords, ORB_STR("reshape"), {integer(-1), integer(2)});
     Ref index = array_of(numpy, ring_of.data(), ring_of.size() * sizeof(int64_t), "int64");
     Ref made = call(linearrings, {}, {{"coords", coords.get()}, {"indices", index.get()}});
@@ -127,13 +139,14 @@ Ref plain_polygon(PyObject* shapely, PyObject* polygon) {
 
 }  // namespace
 
-Ref polygon_shape(PyObject* shapely, PyObject* geometry, PyObject* polygon) {
+Ref polygon_shape(PyObject* shapely, PyObject* geometry, PyObject* polygon, PlainOutline& outline) {
     Ref shape = getattr(geometry, ORB_STR("shape"));
     if (shapely_shape(shape)) {
         try {
-            if (Ref made = plain_polygon(shapely, polygon)) return made;
+            if (Ref made = plain_polygon(shapely, polygon, outline)) return made;
         } catch (const PyError&) {
             swallow_error();
+            outline = PlainOutline();
         }
     }
     return call(shape, {polygon});

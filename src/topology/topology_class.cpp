@@ -207,26 +207,39 @@ polygons of the caller are cleaned in place.
 
 What a label costs: each cell of the search is measured once, by shapely's
 containment test and its distance to the outline, many cells to a call;
-once a search has made enough cells, a valid polygon is prepared for the
-test and the distances go through an index of the outline (both made in
-under a microsecond per vertex), so a cell costs about the same whatever
-the number of vertices and holes: 0.4 us in the first grid and 0.7 us when
-made by a split with few vertices, 1 to 2 us with thousands, about 3 us
-inside a ring of 4,000 to 100,000, up to 4 us for a band winding across its
-whole box.  An invalid polygon (crossing or touching rings, holes outside
-the shell) keeps the plain test, which adds some 1.5 ns per vertex to a
-cell.  The first grid has about as many cells as the box's long side is
-times its short side, and cells are split while they may hold a point
-deeper than the best by more than 1.0 unit, so the cells grow with the
-polygon's size in its own unit: a polygon in degrees makes few, one
-kilometres across in metres makes thousands.  Measured: a sliver 100,000
-by 1 of 2,003 vertices, 0.11 s (100,002 cells); a river 20 m wide winding
-27 km, in metres, of 4,408 vertices, 0.13 s (79,551 cells); a square 30
-across with 1,000 holes, 6.4 ms (963 cells); a ring 400 m wide round a hole, of 40,002 vertices, 85 ms
-(15,752 cells); a rectangle 1,000 by 100 km in metres, of 5 vertices,
-0.29 s (400,012 cells).  The grid is bounded at about 100,000 cells and the
-splits at 100,000, so no label makes more than about 500,000 cells: about
-0.35 s with few vertices, 1.5 s for a spiral band of 30 turns and 18,008
+once a search has made enough cells, the polygon is prepared for the test
+and the distances go through an index of the outline.  No validity test is
+asked, which on an outline whose edges' boxes overlap widely takes seconds:
+a polygon without holes is prepared as it is, one with holes once a check
+of its vertices shows every hole inside the shell and apart from the
+others (touching at single points at most), a check that gives up after
+some 50 box and segment tests per vertex.  Reading the outline, the check
+and both indexes each take under a microsecond per vertex (the check 2 to
+30 ns round a long ring or coast, under 0.2 us among thousands of holes),
+so a cell costs about the same whatever the number of vertices and holes:
+0.4 us in the first grid and 0.7 us when made by a split with few
+vertices, 1 to 2 us with thousands, about 3 us inside a ring of 4,000 to
+100,000, up to 4 us for a band winding across its whole box.  Only where a
+line across the polygon meets its outline many times (a star whose radius
+jumps at every vertex) does the containment test of a cell count those
+meetings, up to a quarter of a millisecond for such a star of 100,000
+vertices, whose label still takes 50 ms 5 units across and 65 ms 5 km
+across in metres, about what polylabel takes with the polygon made.  A
+polygon whose holes cross, overlap, nest, meet along an edge or stray from
+the shell keeps the plain test, which adds some 3.5 ns per vertex of its
+exterior ring to a cell.  The first grid has about as many cells as the
+box's long side is times its short side, and cells are split while they
+may hold a point deeper than the best by more than 1.0 unit, so the cells
+grow with the polygon's size in its own unit: a polygon in degrees makes
+few, one kilometres across in metres makes thousands.  Measured: a sliver
+100,000 by 1 of 2,003 vertices, 0.10 s (100,002 cells); a river 20 m wide
+winding 27 km, in metres, of 4,408 vertices, 0.12 s (79,551 cells); a
+square 30 across with 1,000 holes, 4.6 ms (963 cells); a ring 400 m wide
+round a hole, of 40,002 vertices, 81 ms (15,752 cells); a rectangle 1,000
+by 100 km in metres, of 5 vertices, 0.27 s (400,012 cells).  The grid is
+bounded at about 100,000 cells and the splits at 100,000, so no label
+makes more than about 500,000 cells: about
+0.35 s with few vertices, 1.3 s for a spiral band of 30 turns and 18,008
 vertices.  The inscribed circle adds milliseconds for most polygons of
 thousands of vertices, but can cost more than the search on thin bands:
 0.8 s for a zig-zag band 1e-6 wide of 4,003 vertices, in degrees, whose own

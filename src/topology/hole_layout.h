@@ -1,0 +1,26 @@
+// Whether a polygon's holes provably lie inside its shell and apart from one
+// another, told from its vertices within a bounded amount of work.
+#pragma once
+
+#include "topology/outline_index.h"
+
+#include <cstddef>
+#include <vector>
+
+namespace orb::topology {
+
+// The work allowed for one proof, in box and segment tests per vertex of the
+// polygon (and a few hundred besides): past it the proof gives up.
+constexpr size_t kLayoutWorkPerVertex = 48;
+constexpr size_t kLayoutWorkBase = 512;
+
+// True when, at every point off the outline, the inside of each hole (the
+// points a ray leaves by an odd number of its crossings) lies inside the
+// shell's and meets no other hole's.  `index` was made of the rings
+// (ring_sizes[0] vertices of the shell, then each hole's), whose every
+// coordinate is 0 or of magnitude between 2^-300 and 2^300, where no product
+// of coordinate differences underflows or overflows.  False when that is not
+// so, or not shown within the work allowed.
+bool holes_inside_and_apart(const OutlineIndex& index, const std::vector<size_t>& ring_sizes);
+
+}  // namespace orb::topology
