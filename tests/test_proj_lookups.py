@@ -390,3 +390,267 @@ def test_hostile_files_proj_looks_up_are_refused_unopened(hostile, item, network
             wrong[f"{name}, GDAL"] = f"reached {reached_any}"
     fresh(case)
     assert wrong == {}
+
+
+# --- what PROJ's own search finds ----------------------------------------------
+
+# Compares, in a new interpreter (so that PROJ's settings are read afresh),
+# ProjectionHelper(source, target) with GDAL's own calls: the ESRI texts and
+# the point (or the same exception); prints one line of JSON for each pair.
+COMPARE = """
+import json, sys
+from osgeo import osr
+from models.orbalt import ProjectionHelper
+osr.UseExceptions()
+pairs, point, search_paths = json.loads(sys.argv[1])
+if search_paths:
+    osr.SetPROJSearchPaths(search_paths)
+
+def reference(value):
+    srs = osr.SpatialReference()
+    if isinstance(value, int):
+        srs.ImportFromEPSG(value)
+    else:
+        srs.SetFromUserInput(value)
+    srs.SetAxisMappingStrategy(osr.OAMS_TRADITIONAL_GIS_ORDER)
+    return srs
+
+def outcome(call):
+    try:
+        return call()
+    except Exception as e:
+        return f"{type(e).__name__}: {e}"
+
+def esri(srs):
+    copy = srs.Clone()
+    copy.MorphToESRI()
+    return copy.ExportToWkt()
+
+def gdal(source, target):
+    source, target = reference(source), reference(target)
+    moved = osr.CoordinateTransformation(source, target).TransformPoint(*point)
+    return [esri(source), esri(target), list(moved[:len(point)])]
+
+def ours(source, target):
+    helper = ProjectionHelper(source, target)
+    return [helper.sourceProjection, helper.targetProjection,
+            helper.project({"type": "Point", "coordinates": point})["coordinates"]]
+
+for source, target in pairs:
+    theirs, mine = outcome(lambda: gdal(source, target)), outcome(lambda: ours(source, target))
+    print(json.dumps([mine == theirs, mine if mine != theirs else "", theirs]), flush=True)
+"""
+
+
+def compare(texts, other, point, cwd, env=None, search_paths=None, role="source"):
+    """[ours == GDAL's, ours when it differs, GDAL's] for each text, in the role."""
+    pairs = [[text, other] if role == "source" else [other, text] for text in texts]
+    done = subprocess.run([sys.executable, "-c", COMPARE, json.dumps([pairs, point, search_paths])],
+                          env=dict(os.environ, **(env or {})), capture_output=True, text=True,
+                          timeout=300, cwd=cwd)
+    assert done.returncode == 0, done.stderr[-2000:]
+    return [json.loads(line) for line in done.stdout.splitlines()]
+
+
+DATA = "/usr/share/proj"
+NTF = "ntf_r93.gsb"      # France, NTF to RGF93
+PARIS = [2.35, 48.85]
+
+
+def grid_text(name):
+    return f"+proj=longlat +ellps=clrk80ign +pm=paris +nadgrids={name} +type=crs"
+
+
+@pytest.mark.skipif(not os.path.isfile(os.path.join(DATA, NTF)), reason="no NTF grid installed")
+def test_grids_are_found_where_proj_finds_them(place):
+    # The same grid under new names in the user-writable folder, a folder of
+    # PROJ_DATA, the host's search paths (where PROJ looks in nothing else,
+    # the working directory not at all) and the working directory; the
+    # grids of PROJ's data folder; each gives GDAL's own points.
+    for folder in ("uw", "data", "host", "cwd"):
+        (place / folder).mkdir()
+        shutil.copy(os.path.join(DATA, NTF), place / folder / f"{folder}.gsb")
+    uw = {"PROJ_USER_WRITABLE_DIRECTORY": str(place / "uw")}
+    rows = {
+        "data folder": compare([grid_text(NTF), "EPSG:4326+5773"], 4979, PARIS + [0.0], place / "cwd", uw),
+        "user-writable folder": compare([grid_text("uw.gsb")], 4326, PARIS, place / "cwd", uw),
+        "PROJ_DATA": compare([grid_text("data.gsb"), grid_text(NTF)], 4326, PARIS, place / "cwd",
+                             dict(uw, PROJ_DATA=f"{place / 'data'}:{DATA}")),
+        "host search paths": compare([grid_text("host.gsb"), grid_text(NTF), grid_text("cwd.gsb")], 4326,
+                                     PARIS, place / "cwd", uw, [str(place / "host"), DATA]),
+        "working directory": compare([grid_text("cwd.gsb")], 4326, PARIS, place / "cwd", uw),
+    }
+    # names that climb out of the user-writable folder and back into it
+    (place / "uw" / "sub").mkdir()
+    rows["climbing"] = compare([grid_text("sub/../../host/host.gsb"), grid_text("sub/../uw.gsb")],
+                               4326, PARIS, place / "cwd", uw)
+    assert {name: [r for r in row if not r[0]] for name, row in rows.items()} == {name: [] for name in rows}
+    # the grids were used: the points moved by them
+    for name in ("user-writable folder", "PROJ_DATA", "host search paths", "working directory"):
+        assert isinstance(rows[name][0][2], list), (name, rows[name][0])
+    assert isinstance(rows["host search paths"][2][2], str), rows["host search paths"][2]
+
+
+def init_sections():
+    """Every section of the init files PROJ ships, as "+init=file:section"."""
+    texts = []
+    for name in sorted(os.listdir(DATA)):
+        path = os.path.join(DATA, name)
+        if name.startswith("proj.") or "." in name or not os.path.isfile(path):
+            continue
+        with open(path, encoding="latin-1") as f:
+            for line in f:
+                if line.startswith("<") and ">" in line and not line.startswith("<metadata>"):
+                    texts.append(f"+init={name}:{line[1:line.index('>')]} +type=crs")
+    return texts
+
+
+def test_sections_of_projs_own_init_files_read_as_gdal_reads_them(place):
+    # Each section read through the finder, which reads PROJ's own init file
+    # where PROJ finds it and judges the section: GDAL's text and point, or
+    # its exception.
+    texts = init_sections()
+    assert len(texts) > 300
+    rows = compare(texts, 4326, [-100.0, 40.0], place)
+    assert [(text, row) for text, row in zip(texts, rows) if not row[0]] == []
+    assert sum(isinstance(row[2], list) for row in rows) > 200
+
+
+def triangulation(shift):
+    """A triangulation file of two triangles over the whole globe, moving
+    every point by `shift` (in the units of its coordinates)."""
+    corners = [[x, y, x + shift[0], y + shift[1]] for x in (-180, 180) for y in (-90, 90)]
+    return json.dumps({"file_type": "triangulation_file", "format_version": "1.0",
+                       "transformed_components": ["horizontal"],
+                       "vertices_columns": ["source_x", "source_y", "target_x", "target_y"],
+                       "triangles_columns": ["idx_vertex1", "idx_vertex2", "idx_vertex3"],
+                       "vertices": corners, "triangles": [[0, 1, 2], [1, 3, 2]]}, indent=1)
+
+
+def test_a_triangulation_read_as_json_gives_gdals_points(place):
+    # The finder reads the file PROJ reads as JSON, whole, and hands it on.
+    write(place / "t.json", "\ufeff\n" + triangulation([1e-3, 2e-3]))
+    rows = compare([proj_method("tinshift file=t.json")], 4326, EUROPE, place, role="target")
+    assert [row for row in rows if not row[0]] == []
+    assert all(isinstance(row[2], list) for row in rows), rows
+
+
+HOST = "http://127.0.0.1:9/x.tif"
+DEEP = 600
+
+
+def json_texts():
+    """Texts that open as JSON, each with the grid HOST somewhere in it: by
+    what PROJ's JSON reader makes of it, valid JSON ("url": its grid
+    refused) or not ("json": the file refused)."""
+    valid = json.loads(model(HOST))
+    bare = json.loads(model("absent.tif"))
+    deep_ok = {"a": valid}
+    for _ in range(100):
+        deep_ok = {"x": [deep_ok]}
+    return {
+        "plain": (json.dumps(valid), "url"),
+        "escaped slashes": (json.dumps(valid).replace("/", "\\/"), "url"),
+        "escaped letters": (json.dumps(valid).replace('"http', '"\\u0068ttp'), "url"),
+        "escaped key": (json.dumps(valid).replace('"filename"', '"\\u0066ilename"'), "url"),
+        "byte order mark and blanks": ("\ufeff \r\n\t" + json.dumps(valid), "url"),
+        "two filename keys": (json.dumps(valid).replace('"filename"', '"filename": "a.tif", "filename"'),
+                              "url"),
+        "filename in a link": (json.dumps(dict(bare, links=[{"filename": HOST}])), "url"),
+        "nested 100 deep": (json.dumps(deep_ok), "url"),
+        "surrogate pair": (json.dumps(valid).replace('"none"', '"\\ud83d\\ude00"'), "url"),
+        "comment": ("// x\n" + json.dumps(valid), None),
+        "comment inside": (json.dumps(valid).replace("{", "{/* x */", 1), "json"),
+        "trailing comma": (json.dumps(valid)[:-1] + ",}", "json"),
+        "NaN": (json.dumps(valid).replace("0]", "NaN]", 1), "json"),
+        "lone surrogate": (json.dumps(valid).replace('"none"', '"\\ud800"'), "json"),
+        "text after": (json.dumps(valid) + " x", "json"),
+        "single quotes": (json.dumps(valid).replace('"none"', "'none'"), "json"),
+        "leading zero": (json.dumps(valid).replace("[-180", "[-0180"), "json"),
+        "control character": (json.dumps(valid).replace('"none"', '"no\tne"'), "json"),
+        "nested 600 deep": ('{"x":' + "[" * DEEP + "]" * DEEP + "," + json.dumps(valid)[1:], "json"),
+        "filename not text": (json.dumps(valid).replace(json.dumps(HOST), "1"), None),
+        "a bare grid": (json.dumps(bare), None),
+    }
+
+
+def test_json_texts_agree_with_a_strict_reader():
+    # The labels above are those of the interpreter's json, made strict
+    # (no NaN), but for depth, which the module bounds, and for a lone
+    # surrogate escape, which the interpreter takes and PROJ's reader does
+    # not.
+    def strict(text):
+        try:
+            json.loads(text.lstrip("\ufeff"), parse_constant=lambda c: 1 / 0)
+        except (ValueError, ZeroDivisionError):
+            return False
+        return True
+    for name, (text, verdict) in json_texts().items():
+        if verdict is not None and name not in ("nested 600 deep", "lone surrogate"):
+            assert strict(text) == (verdict == "url"), name
+
+
+@pytest.mark.parametrize("name", list(json_texts()))
+def test_files_read_as_json_are_read_as_strictly_as_proj_reads_them(place, monkeypatch, name):
+    # As a model file PROJ looks up by name (the finder) and by a path of
+    # its own (judged when the text is read), as source and as target: a
+    # grid URL refused, a file that is no such JSON refused; otherwise
+    # GDAL's own outcome.
+    text, verdict = json_texts()[name]
+    monkeypatch.chdir(place)
+    (place / "m.json").write_bytes(text.encode("utf-8", "surrogatepass"))
+    for model_name in ("m.json", str(place / "m.json")):
+        reference_text = proj_method(f"defmodel model={model_name}")
+        for args, parameter in (((reference_text, 4326), "sourceProjection"),
+                                ((4326, reference_text), "targetProjection")):
+            try:
+                ProjectionHelper(*args).project({"type": "Point", "coordinates": EUROPE + [0.0, 2020.0]})
+                got = ["made", ""]
+            except Exception as e:
+                got = ["refused" if type(e) is Exception else type(e).__name__, str(e)]
+            if verdict is None:
+                assert got[0] != "refused", (model_name, got)
+                continue
+            assert got[0] == "refused" and got[1].startswith(f"Invalid [{parameter}] parameter."), got
+            assert ("is a URL" in got[1] and HOST in got[1]) if verdict == "url" else "not valid JSON" in got[1]
+
+
+THREADS = """
+import json, sys, threading
+if sys.argv[1] == "gdal first":
+    from osgeo import osr
+    osr.SpatialReference().ImportFromEPSG(4326)
+from models.orbalt import ProjectionHelper
+outcomes = []
+
+def make(target):
+    try:
+        ProjectionHelper("EPSG:4267", target)
+        outcomes.append("made")
+    except Exception as e:
+        outcomes.append(str(e)[:60])
+
+# a target of its own for each, as GDAL keeps the transformations it built
+for target in (4326, 4269):
+    thread = threading.Thread(target=make, args=(target,))
+    thread.start()
+    thread.join()
+if sys.argv[1] == "module first":
+    make(3857)
+print(json.dumps(outcomes), flush=True)
+"""
+
+
+@pytest.mark.parametrize("order", ["module first", "gdal first"])
+def test_every_thread_gdal_starts_after_the_import_is_covered(place, order):
+    # GDAL makes a PROJ context per thread, from PROJ's default context, so
+    # each takes the finder over; a thread whose context GDAL made before
+    # the module was loaded keeps PROJ's own search (documented), and is
+    # not run here: its look-up would block on the FIFO.
+    os.mkfifo(place / GRID_NAME)
+    done = subprocess.run([sys.executable, "-c", THREADS, order], capture_output=True, text=True,
+                          timeout=120, cwd=place)
+    assert done.returncode == 0, done.stderr[-2000:]
+    outcomes = json.loads(done.stdout.splitlines()[-1])
+    assert outcomes and all(o.startswith("Transformation refused. 'us_noaa_conus.tif'") for o in outcomes), \
+        outcomes

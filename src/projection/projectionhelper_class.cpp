@@ -185,9 +185,11 @@ names:
   context GDAL made before the module was loaded (on a thread that used
   GDAL's spatial references before the import) keeps PROJ's own search; a
   file swapped for another between the finder's judgement and PROJ's open
-  of the same path is PROJ's; and PROJ remembers, for its context, a grid
-  it found missing, so that a later call that needs it is built without it
-  and refused no more.
+  of the same path is PROJ's; and what PROJ and GDAL keep of a call whose
+  file was refused (PROJ that the grid is missing, for the thread's
+  context; GDAL the transformation built without it, for the process) is
+  taken again by a later instance that needs the same, which is then built
+  as though the file were absent and not refused again.
 - The authority, code and version of an identifier (WKT AUTHORITY and ID,
   PROJJSON id and ids) must be plain names of ASCII letters, digits, '_',
   '-' and '.': GDAL reads "authority:code" as a reference of its own while

@@ -41,17 +41,19 @@ void append_utf8(char32_t c, std::string& out) {
 }
 
 // A strict JSON reader of the whole text, with a stack of its own instead of
-// recursion, handing each "filename" member's string to `found`.
+// recursion, keeping each "filename" member's string.
 class Reader {
 public:
-    Reader(std::string_view text, reference_guard::Places& places, std::string_view path)
-        : s_(text), places_(places), path_(path) {}
+    explicit Reader(std::string_view text) : s_(text) {}
 
-    void run() {
+    // The "filename" strings of the text; throws Malformed where the text
+    // stops reading as JSON.
+    std::vector<std::string> grids() {
         if (s_.compare(0, kByteOrderMark.size(), kByteOrderMark) == 0) at_ = kByteOrderMark.size();
         value();
         skip_blanks();
         if (at_ != s_.size()) throw Malformed{};
+        return std::move(grids_);
     }
 
 private:
@@ -89,7 +91,7 @@ private:
                 }
             } else if (c == '"') {
                 std::string text = string();
-                if (grid) places_.model_grid(text, path_);
+                if (grid) grids_.push_back(std::move(text));
             } else if (c == 't') {
                 word("true");
             } else if (c == 'f') {
@@ -248,21 +250,23 @@ private:
     }
 
     std::string_view s_;
-    reference_guard::Places& places_;
-    std::string_view path_;
     size_t at_ = 0;
     std::vector<char> stack_;
+    std::vector<std::string> grids_;
 };
 
 }  // namespace
 
 void judge(std::string_view text, std::string_view path, std::string_view place,
            reference_guard::Places& places) {
+    std::vector<std::string> grids;
     try {
-        Reader(text, places, path).run();
+        grids = Reader(text).grids();
     } catch (const Malformed&) {
         refuse(why::kModelJson, path, place);
     }
+    // Only a file PROJ reads has its grids opened.
+    for (const std::string& grid : grids) places.model_grid(grid, path);
 }
 
 }  // namespace orb::model_json

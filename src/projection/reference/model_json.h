@@ -8,9 +8,10 @@
 // spatial model, which PROJ then opens: a URL from the host it names once
 // networking is on, a path of its own directly, a bare name through its
 // finder.  So every "filename" string of the file, at any depth, is handed
-// to Places::model_grid.  A file that does not read as such JSON, or nests
-// deeper than kDeepest, is refused: PROJ would read nothing of it, and the
-// reading here must not accept less than PROJ's.
+// to Places::model_grid once the whole file has read as JSON.  A file that
+// does not read as such JSON, or nests deeper than kDeepest, is refused:
+// PROJ would read nothing of it, and no reading here may take in less than
+// PROJ's does.
 #pragma once
 
 #include <string_view>
