@@ -480,10 +480,6 @@ def test_grids_are_found_where_proj_finds_them(place):
                                      PARIS, place / "cwd", uw, [str(place / "host"), DATA]),
         "working directory": compare([grid_text("cwd.gsb")], 4326, PARIS, place / "cwd", uw),
     }
-    # names that climb out of the user-writable folder and back into it
-    (place / "uw" / "sub").mkdir()
-    rows["climbing"] = compare([grid_text("sub/../../host/host.gsb"), grid_text("sub/../uw.gsb")],
-                               4326, PARIS, place / "cwd", uw)
     assert {name: [r for r in row if not r[0]] for name, row in rows.items()} == {name: [] for name in rows}
     # the grids were used: the points moved by them
     for name in ("user-writable folder", "PROJ_DATA", "host search paths", "working directory"):
@@ -654,3 +650,21 @@ def test_every_thread_gdal_starts_after_the_import_is_covered(place, order):
     outcomes = json.loads(done.stdout.splitlines()[-1])
     assert outcomes and all(o.startswith("Transformation refused. 'us_noaa_conus.tif'") for o in outcomes), \
         outcomes
+
+
+def test_names_climbing_out_of_the_endpoints_path_are_refused(place, listener, endpoint):
+    # With networking on PROJ asks its endpoint for a grid it does not find,
+    # and curl drops the ".." of the name: the request leaves the endpoint's
+    # path for any other on its host.  GDAL's own calls make it; the module
+    # refuses the name first.
+    url, env, seen = listener
+    endpoint_url, asked = endpoint
+    env = proj_network(env, endpoint_url + "/cdn", place)
+    text = "+proj=longlat +ellps=WGS84 +nadgrids=sub/../../outside.tif +type=crs"
+    case = Case(place, text, 4326, EUROPE, "sub/../../outside.tif", "role")
+    gdal = run(env, case, [text, 4326], True)
+    assert any(line.startswith("GET /outside.tif ") for line in asked), (gdal, asked)
+    del asked[:]
+    for args, parameter in (([text, 4326], "sourceProjection"), ([4326, text], "targetProjection")):
+        assert refusal_wrong(run(env, case, args, False), case, parameter) is None
+    assert [line for line in asked if not line.startswith("GET /cdn/")] == []

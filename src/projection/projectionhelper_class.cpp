@@ -157,7 +157,9 @@ names:
   parameter, a geoid model "PROJ name" and the "Dataset_" parameters of a
   GEOGTRAN.  A name PROJ opens by a path of its own (one starting with '/',
   "./", "../", "~/" or "X:/") is judged when the text is read, as below; a
-  bare name, which PROJ looks up in its folders, when PROJ opens it.
+  bare name, which PROJ looks up in its folders, when PROJ opens it, and
+  it must hold no ".." part (with which PROJ would leave its folders and,
+  with networking on, the path of its endpoint on the endpoint's host).
 - Every file PROJ looks up by a bare name during the instance's calls into
   GDAL (this one and project()) is judged where PROJ finds it, when PROJ
   opens it, whoever named it: a text, PROJ's database (the grids of the

@@ -14,21 +14,26 @@ namespace {
 using reference_guard::refuse;
 namespace why = reference_guard::why;
 
-// A recorded name: the parameter its text is of (an index into
-// Call::parameters) and the index of its init sections (or kNoInit).
-constexpr uint32_t kNoInit = UINT32_MAX;
+// A recorded init file: the parameter whose text named it (an index into
+// Call::parameters) and the sections PROJ is to read of it.
 struct Entry {
     uint32_t parameter = 0;
-    uint32_t init = kNoInit;
+    std::vector<std::string> sections;
 };
+
+// A recorded grid or model file, by the hash of its name with the index of
+// its parameter in the two lowest bits: only a refusal's message asks after
+// it, so that the many names of a long list of grids cost 8 bytes each.
+constexpr uint64_t kParameterBits = 3;
+uint64_t name_hash(std::string_view name) { return std::hash<std::string_view>()(name) & ~kParameterBits; }
 
 // The thread's call: what it recorded, and the finder's first refusal.
 struct Call {
     int depth = 0;
     std::string reading;
     std::vector<std::string> parameters{""};
-    std::unordered_map<std::string, Entry> names;
-    std::vector<std::vector<std::string>> sections;
+    std::unordered_map<std::string, Entry> inits;
+    std::vector<uint64_t> names;
     std::unordered_set<std::string> init_values;
     bool refused = false;
     std::string refused_name, sentence;
@@ -37,43 +42,35 @@ struct Call {
         reading.clear();
         parameters.assign(1, "");
         // Swapped with empty ones, so that a large call's memory goes too.
-        std::unordered_map<std::string, Entry>().swap(names);
-        std::vector<std::vector<std::string>>().swap(sections);
+        std::unordered_map<std::string, Entry>().swap(inits);
+        std::vector<uint64_t>().swap(names);
         std::unordered_set<std::string>().swap(init_values);
         refused = false;
         refused_name.clear();
         sentence.clear();
     }
 
+    // The index of `parameter` (three at most: none, source, target).
     uint32_t parameter_index(std::string_view parameter) {
         for (uint32_t k = 0; k < parameters.size(); ++k)
             if (parameters[k] == parameter) return k;
+        if (parameters.size() > kParameterBits) return 0;
         parameters.emplace_back(parameter);
         return static_cast<uint32_t>(parameters.size() - 1);
     }
 
-    // The entry of `name`, made with the parameter when new (a name keeps
-    // the first parameter that named it).
-    Entry& entry(std::string_view name, std::string_view parameter) {
-        auto [it, made] = names.try_emplace(std::string(name));
+    // The entry of the init file `name`, made with the parameter when new (a
+    // name keeps the first parameter that named it).
+    Entry& init_entry(std::string_view name, std::string_view parameter) {
+        auto [it, made] = inits.try_emplace(std::string(name));
         if (made) it->second.parameter = parameter_index(parameter);
         return it->second;
     }
 
-    // Makes `e` an init file's entry.
-    std::vector<std::string>& init_sections(Entry& e) {
-        if (e.init == kNoInit) {
-            e.init = static_cast<uint32_t>(sections.size());
-            sections.emplace_back();
-        }
-        return sections[e.init];
-    }
-
     void add_section(Entry& e, const std::string& section) {
-        std::vector<std::string>& s = init_sections(e);
-        for (const std::string& known : s)
+        for (const std::string& known : e.sections)
             if (known == section) return;
-        s.push_back(section);
+        e.sections.push_back(section);
     }
 
     void count(std::string_view value, std::string_view place) {
@@ -117,16 +114,16 @@ Reading::~Reading() { call.reading = std::move(before_); }
 bool watching() { return call.depth > 0; }
 
 void record(std::string_view name, std::string_view parameter) {
-    each_name(name, [&](std::string_view n) { call.entry(n, parameter); });
+    const uint64_t index = call.parameter_index(parameter);
+    each_name(name, [&](std::string_view n) { call.names.push_back(name_hash(n) | index); });
 }
 
 void record_init(std::string_view name, const std::string* section, std::string_view value,
                  std::string_view place, std::string_view parameter) {
     call.count(value, place);
     each_name(name, [&](std::string_view n) {
-        Entry& e = call.entry(n, parameter);
+        Entry& e = call.init_entry(n, parameter);
         if (section) call.add_section(e, *section);
-        else call.init_sections(e);
     });
 }
 
@@ -138,11 +135,19 @@ bool count_init(std::string_view value, std::string_view place) {
 
 Recorded recorded(std::string_view name) {
     Recorded r;
-    const auto it = call.names.find(std::string(name));
-    if (it == call.names.end()) return r;
-    r.parameter = call.parameters[it->second.parameter];
-    r.init = it->second.init != kNoInit;
-    if (r.init) r.sections = call.sections[it->second.init];
+    const auto it = call.inits.find(std::string(name));
+    if (it != call.inits.end()) {
+        r.parameter = call.parameters[it->second.parameter];
+        r.init = true;
+        r.sections = it->second.sections;
+        return r;
+    }
+    const uint64_t hash = name_hash(name);
+    for (const uint64_t n : call.names) {
+        if ((n & ~kParameterBits) != hash) continue;
+        r.parameter = call.parameters[n & kParameterBits];
+        break;
+    }
     return r;
 }
 

@@ -44,6 +44,19 @@ bool plain_value(std::string_view v, bool blanks) {
     return true;
 }
 
+// Whether a name PROJ looks up climbs out of the folder it is looked up in:
+// a ".." among its parts.  PROJ puts each of its folders before it, and,
+// with networking on, its endpoint, whose path curl then leaves.
+bool climbs(std::string_view name) {
+    size_t first = 0;
+    for (;;) {
+        const size_t slash = name.find('/', first);
+        if (name.substr(first, slash == std::string_view::npos ? slash : slash - first) == "..") return true;
+        if (slash == std::string_view::npos) return false;
+        first = slash + 1;
+    }
+}
+
 // A name PROJ's rewriting cannot split, join or quote.
 bool plain_file_name(std::string_view name) {
     for (unsigned char c : name)
@@ -208,6 +221,7 @@ void Places::init_value(std::string_view value) {
     for (std::string_view name : {value.substr(0, first), file}) {
         if (name.find("://") != std::string_view::npos) refuse(why::kFileUrl, name, kPlace);
         if (!plain_file_name(name)) refuse(why::kNotPlainFile, name, kPlace);
+        if (!proj_files::bypasses_finder(name) && climbs(name)) refuse(why::kClimbingName, name, kPlace);
     }
     const std::string* const no_section = nullptr;
     if (first != last) {
@@ -274,6 +288,7 @@ void Places::file_name(std::string_view name, std::string_view place, Kind kind)
     if (name.find("://") != std::string_view::npos) refuse(why::kFileUrl, name, place);
     if (!plain_file_name(name)) refuse(why::kNotPlainFile, name, place);
     if (proj_files::bypasses_finder(name)) opened(name, place, kind);
+    else if (climbs(name)) refuse(why::kClimbingName, name, place);
     else record(name);
 }
 
@@ -282,6 +297,7 @@ void Places::model_grid(std::string_view name, std::string_view model) {
     name = name.substr(0, name.find('\0'));
     if (name.find("://") != std::string_view::npos) refuse(why::kFileUrl, name, place);
     if (proj_files::bypasses_finder(name)) opened(name, place, Kind::Grid);
+    else if (climbs(name)) refuse(why::kClimbingName, name, place);
     else record(name);
 }
 

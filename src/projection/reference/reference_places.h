@@ -24,7 +24,9 @@
 // before its last ':' (and, before its first, the file "epsg" or "IGNF"
 // PROJ asks after when it reads "epsg:" and "IGNF:").  Each name must be a
 // plain name, which PROJ's rewriting of pipelines cannot split or join: no
-// blank, ';', '#', quote, '+', '=' or control character, and no URL.  A
+// blank, ';', '#', quote, '+', '=' or control character, and no URL; and a
+// bare name must hold no ".." part, with which it would leave PROJ's
+// folders and, with networking on, the path of PROJ's endpoint.  A
 // name PROJ opens without looking it up (proj_files::bypasses_finder) is
 // judged here as the file PROJ opens (proj_files::judge): the section PROJ
 // reads of an init file, and a model or triangulation file PROJ reads as

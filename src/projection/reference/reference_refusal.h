@@ -104,6 +104,9 @@ inline constexpr const char* kRemarkDot =
 // Names and places.
 inline constexpr const char* kNotPlainFile =
     "%s (%p) is not a plain file name: no blank, ';', '#', quote, '+', '=' or control character.";
+inline constexpr const char* kClimbingName =
+    "%s (%p) climbs out of the folders PROJ looks it up in with '..', and out of the path of "
+    "the endpoint PROJ would ask for it.";
 inline constexpr const char* kFileUrl =
     "%s (%p) is a URL, which PROJ would fetch from the host it names.";
 inline constexpr const char* kIdentifier =
