@@ -43,7 +43,8 @@ under the name PROJ's database gives an older grid name the text uses
 (grid_alternatives, PROJ's retry), the grids PROJ's database names for
 references such as NAD27, deformation model and triangulation files whose
 grids are hosts or FIFOs (or that are no JSON), pipelines of up to 90
-init values into a file whose later sections name a host or a FIFO, names
+init values into a file whose sections after the 16th name a host or a
+FIFO, names
 that climb out of PROJ's user-writable folder with ".." to a FIFO, and
 optional grids that are absent when the instance is made and a FIFO
 without a writer by the time the point is projected (the point then
@@ -75,7 +76,9 @@ The cases follow from the seed (0 unless given), so a run is repeatable.
     .venv/bin/python fuzz/fuzz_references.py [seconds] [seed]
 
 With FUZZ_TRACE set, each call's number goes to standard error before it is
-made.
+made.  With FUZZ_LOOKUPS set to one of "other", "database", "model",
+"inits", "late" or "climb", every case is a text of that kind of PROJ's own
+look-ups.
 """
 import json
 import math
@@ -123,10 +126,10 @@ OTHER_NAMES = 6
 # References whose operations use grids PROJ's database names (NAD27 and
 # its projections, Old Hawaiian, NAD27 to NAD83).
 DATABASE_TEXTS = ["EPSG:4267", "EPSG:26914", "EPSG:32040", "EPSG:4135", "EPSG:4267+5703"]
-# The sections of the init file "many", and those among them that name a
-# host or a FIFO.
+# The sections of the init file "many": the first MANY_PLAIN plain, every
+# later one naming a host or a FIFO.
 MANY_SECTIONS = 100
-MANY_HOSTILE = (17, 40, 65, 90)
+MANY_PLAIN = 16
 # Model and triangulation files, and the late grids a case makes.
 MODEL_FILES = 6
 LATE_GRIDS = 4
@@ -432,6 +435,9 @@ class Cases:
     def text(self):
         r = self.rng
         self.content, self.late, self.point, self.lookup = None, None, [10.0, 50.0], False
+        if os.environ.get("FUZZ_LOOKUPS"):
+            self.lookup = True
+            return self.lookups.text(self)
         if r.random() < LARGE_SHARE:
             return self.large()
         k = r.random()
@@ -760,6 +766,15 @@ class Cases:
         return text
 
 
+def projected_method(text):
+    """A projected reference whose conversion is the method "PROJ `text`"."""
+    return ('PROJCRS["x",BASEGEOGCRS["WGS 84",DATUM["World Geodetic System 1984",ELLIPSOID['
+            '"WGS 84",6378137,298.257223563]],PRIMEM["Greenwich",0],UNIT["degree",'
+            f'0.0174532925199433]],CONVERSION["unknown",METHOD["PROJ {text}"],PARAMETER['
+            '"lon_0",0]],CS[Cartesian,2],AXIS["easting",east,ORDER[1],LENGTHUNIT["metre",1]],'
+            'AXIS["northing",north,ORDER[2],LENGTHUNIT["metre",1]]]')
+
+
 def other_names():
     """Older grid names and the names PROJ's database gives them, of grids
     that are not installed (so that PROJ's search ends in the working
@@ -798,16 +813,20 @@ class Lookups:
                             "<2> +proj=longlat +ellps=WGS84 +nadgrids=pipe\n")
         with open(os.path.join(home, "many"), "w") as f:
             for i in range(1, MANY_SECTIONS + 1):
-                if i in MANY_HOSTILE:
+                if i > MANY_PLAIN:
                     grid = f"{self.url}/many{i}.tif" if i % 2 else "pipe"
                     f.write(f"<{i}> +proj=hgridshift +grids={grid} <>\n")
                 else:
                     f.write(f"<{i}> +proj=noop <>\n")
         self.models = 0
 
+    KINDS = {"other": (0.0, 0.3), "database": (0.3, 0.45), "model": (0.45, 0.65),
+             "inits": (0.65, 0.8), "late": (0.8, 0.9), "climb": (0.9, 1.0)}
+
     def text(self, cases):
         r = self.rng
-        k = r.random()
+        low, high = self.KINDS.get(os.environ.get("FUZZ_LOOKUPS", ""), (0.0, 1.0))
+        k = r.uniform(low, high)
         if k < 0.3:
             return self.other_name(cases)
         if k < 0.45:
@@ -885,22 +904,26 @@ class Lookups:
         cases.content = content
         cases.point = [10.0, 50.0, 0.0, 2020.0]
         path = r.choice([name, name, os.path.join(self.home, name)])
-        method = r.choice(["defmodel model=", "tinshift file="]) + path
+        method = r.choice(["defmodel model=", "defmodel model=", "tinshift file="]) + path
         form = r.random()
         if form < 0.6:
-            return CONVERSION_METHOD.sub('METHOD["PROJ ' + method + '"]', r.choice(cases.projected), 1)
+            return projected_method(method)
         return cases.bound_wkt.replace(NTV2, 'METHOD["PROJ-based operation method: +proj=pipeline '
                                        '+step +proj=unitconvert +xy_in=deg +xy_out=rad +step +proj='
                                        + method.replace(" ", " +") + ' +step +proj=unitconvert '
                                        '+xy_in=rad +xy_out=deg"]')
 
     def inits(self, cases):
-        """A pipeline of up to 90 init values into "many", in a PROJ-based
-        transformation."""
+        """A pipeline of up to 90 init values into "many" (from its first
+        section, mostly), in the conversion of a projected reference or in a
+        PROJ-based transformation."""
         r = self.rng
         count = r.randrange(1, 91)
-        first = r.randrange(1, MANY_SECTIONS - count + 2)
-        steps = " ".join(f"+step +init=many:{i}" for i in range(first, first + count))
+        first = 1 if r.random() < 0.7 else r.randrange(1, MANY_SECTIONS - count + 2)
+        values = [f"init=many:{i}" for i in range(first, first + count)]
+        if r.random() < 0.5:
+            return projected_method("pipeline " + " ".join(f"step {v}" for v in values))
+        steps = " ".join(f"+step +{v}" for v in values)
         return cases.bound_wkt.replace(NTV2, 'METHOD["PROJ-based operation method: +proj=pipeline '
                                        '+step +proj=unitconvert +xy_in=deg +xy_out=rad ' + steps
                                        + ' +step +proj=unitconvert +xy_in=rad +xy_out=deg"]')
