@@ -86,8 +86,9 @@ public:
             const size_t want = std::min(kChunk, size + 1 - had);
             content.resize(had + want);
             const ssize_t n = ::read(fd_, &content[had], want);
+            const int error = errno;
             content.resize(had + (n > 0 ? static_cast<size_t>(n) : 0));
-            if (n < 0 && errno == EINTR) continue;
+            if (n < 0 && error == EINTR) continue;
             if (n < 0) return false;
             if (n == 0) ended_ = true;
         }

@@ -115,7 +115,7 @@ std::vector<std::string> candidates(std::string_view name, const Folders& f) {
 std::string search(std::string_view name) {
     const std::shared_ptr<const Folders> f = folders();
     if (!f) return std::string();
-    const proj_lookups::Recorded recorded = proj_lookups::recorded(name);
+    const proj_lookups::Recorded recorded = proj_lookups::recorded_init(name);
     const std::string parameter = recorded.parameter.empty() ? proj_lookups::reading() : recorded.parameter;
     reference_guard::Places places(parameter, false);
     const std::string place = "PROJ's look-up of " + std::string(name);

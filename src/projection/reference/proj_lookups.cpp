@@ -82,6 +82,17 @@ struct Call {
 
 thread_local Call call;
 
+// The parameter the name is charged to, "" for none: a search of all the
+// call recorded, made once for a refusal.
+std::string charged_parameter(std::string_view name) {
+    const auto it = call.inits.find(std::string(name));
+    if (it != call.inits.end()) return call.parameters[it->second.parameter];
+    const uint64_t hash = name_hash(name);
+    for (const uint64_t n : call.names)
+        if ((n & ~kParameterBits) == hash) return call.parameters[n & kParameterBits];
+    return std::string();
+}
+
 Ref call_object(PyObject* type, PyObject* argument) {
     return Ref::steal(PyObject_CallOneArg(type, argument));
 }
@@ -133,21 +144,13 @@ bool count_init(std::string_view value, std::string_view place) {
     return true;
 }
 
-Recorded recorded(std::string_view name) {
+Recorded recorded_init(std::string_view name) {
     Recorded r;
     const auto it = call.inits.find(std::string(name));
-    if (it != call.inits.end()) {
-        r.parameter = call.parameters[it->second.parameter];
-        r.init = true;
-        r.sections = it->second.sections;
-        return r;
-    }
-    const uint64_t hash = name_hash(name);
-    for (const uint64_t n : call.names) {
-        if ((n & ~kParameterBits) != hash) continue;
-        r.parameter = call.parameters[n & kParameterBits];
-        break;
-    }
+    if (it == call.inits.end()) return r;
+    r.parameter = call.parameters[it->second.parameter];
+    r.init = true;
+    r.sections = it->second.sections;
     return r;
 }
 
@@ -167,7 +170,7 @@ void raise_refusal(PyObject* parameter, bool failed) {
         call.refused = false;
         return;
     }
-    const Recorded r = recorded(call.refused_name);
+    const std::string charged = charged_parameter(call.refused_name);
     const std::string sentence = std::move(call.sentence);
     call.refused = false;
     call.refused_name.clear();
@@ -175,8 +178,8 @@ void raise_refusal(PyObject* parameter, bool failed) {
     // the context of the refusal that explains it.
     Ref gdal = Ref::steal_or_null(failed ? PyErr_GetRaisedException() : nullptr);
     Ref message;
-    if (!r.parameter.empty())
-        message = Ref::steal(PyUnicode_FromFormat("Invalid [%s] parameter. %s", r.parameter.c_str(),
+    if (!charged.empty())
+        message = Ref::steal(PyUnicode_FromFormat("Invalid [%s] parameter. %s", charged.c_str(),
                                                   sentence.c_str()));
     else if (parameter)
         message = Ref::steal(PyUnicode_FromFormat("Invalid [%U] parameter. %s", parameter, sentence.c_str()));

@@ -75,14 +75,15 @@ void record_init(std::string_view name, const std::string* section, std::string_
 // record_init does.
 bool count_init(std::string_view value, std::string_view place);
 
-// What was recorded of `name`: the parameter it is charged to ("" for none),
-// whether PROJ may read it as an init file, and the sections it is to read.
+// What was recorded of `name` as an init file: whether PROJ may read it as
+// one, the sections it is to read, and the parameter it is charged to ("" for
+// none).  Takes a constant time, as the finder asks it at every look-up.
 struct Recorded {
     std::string parameter;
     bool init = false;
     std::vector<std::string> sections;
 };
-Recorded recorded(std::string_view name);
+Recorded recorded_init(std::string_view name);
 
 // The parameter of the reference being read ("" between readings).
 std::string reading();
