@@ -668,3 +668,55 @@ def test_names_climbing_out_of_the_endpoints_path_are_refused(place, listener, e
     for args, parameter in (([text, 4326], "sourceProjection"), ([4326, text], "targetProjection")):
         assert refusal_wrong(run(env, case, args, False), case, parameter) is None
     assert [line for line in asked if not line.startswith("GET /cdn/")] == []
+
+
+SEARCH_PATHS_LATER = """
+import json, sys
+from osgeo import osr
+from models.orbalt import ProjectionHelper
+osr.UseExceptions()
+host, data = sys.argv[1:]
+
+def text(name):
+    return f"+proj=longlat +ellps=clrk80ign +pm=paris +nadgrids={name} +type=crs"
+
+def outcome(call):
+    try:
+        return call()
+    except Exception as e:
+        return type(e).__name__
+
+def ours(name):
+    return ProjectionHelper(text(name), 4326).project({"type": "Point", "coordinates": [2.35, 48.85]})["coordinates"]
+
+def gdal(name):
+    source, target = osr.SpatialReference(), osr.SpatialReference()
+    source.SetFromUserInput(text(name))
+    target.ImportFromEPSG(4326)
+    for srs in (source, target):
+        srs.SetAxisMappingStrategy(osr.OAMS_TRADITIONAL_GIS_ORDER)
+    return list(osr.CoordinateTransformation(source, target).TransformPoint(2.35, 48.85)[:2])
+
+rows = []
+for paths, name in ((None, "a.gsb"), ([host, data], "b.gsb"), ([data], "c.gsb")):
+    if paths:
+        osr.SetPROJSearchPaths(paths)
+    rows.append([outcome(lambda: ours(name)), outcome(lambda: gdal(name))])
+print(json.dumps(rows))
+"""
+
+
+@pytest.mark.skipif(not os.path.isfile(os.path.join(DATA, NTF)), reason="no NTF grid installed")
+def test_search_paths_the_host_sets_later_are_followed(place):
+    # The folders are read again at each instance: a grid of a search path
+    # the host sets after the first instance is found, and not once the host
+    # takes that path away, as by GDAL's own calls.
+    (place / "host").mkdir()
+    for name in ("a", "b", "c"):
+        shutil.copy(os.path.join(DATA, NTF), place / "host" / f"{name}.gsb")
+    done = subprocess.run([sys.executable, "-c", SEARCH_PATHS_LATER, str(place / "host"), DATA],
+                          capture_output=True, text=True, timeout=120, cwd=place)
+    assert done.returncode == 0, done.stderr[-2000:]
+    rows = json.loads(done.stdout.splitlines()[-1])
+    assert [ours == gdal for ours, gdal in rows] == [True] * 3, rows
+    assert [isinstance(ours, list) for ours, _ in rows] == [False, True, False], rows

@@ -81,22 +81,25 @@ Folders own_folders(const std::vector<std::string>& reported) {
     return f;
 }
 
-// GDAL's search paths (osr.GetPROJSearchPaths of the module global osr) into
-// `paths`; false when that osr has no such function (a host's own) or gives
-// no list of texts.
-bool gdal_search_paths(std::vector<std::string>& paths) {
+// GDAL's search paths: what osr.GetPROJSearchPaths of the module global osr
+// returns; null when that osr has no such function (a host's own).
+Ref gdal_search_paths() {
     Ref get = Ref::steal_or_null(PyObject_GetAttrString(global(ORB_STR("osr")).get(), "GetPROJSearchPaths"));
     if (!get) {
         if (!PyErr_ExceptionMatches(PyExc_AttributeError)) throw PyError{};
         PyErr_Clear();
-        return false;
+        return Ref();
     }
-    Ref list = call(get, {});
-    if (!PyList_CheckExact(list.get())) return false;
-    for (Py_ssize_t i = 0; i < PyList_GET_SIZE(list.get()); ++i) {
-        Ref item = Ref::borrow(PyList_GET_ITEM(list.get(), i));
+    return call(get, {});
+}
+
+// The texts of a list of texts; false when it is none.
+bool texts_of(PyObject* list, std::vector<std::string>& out) {
+    if (!PyList_CheckExact(list)) return false;
+    for (Py_ssize_t i = 0; i < PyList_GET_SIZE(list); ++i) {
+        Ref item = Ref::borrow(PyList_GET_ITEM(list, i));
         if (!PyUnicode_Check(item.get())) return false;
-        paths.push_back(utf8(item));
+        out.push_back(utf8(item));
     }
     return true;
 }
@@ -162,16 +165,28 @@ void install() {
 }
 
 void refresh_folders() {
-    const std::vector<std::string> own = reported_own_folders();
+    // What GDAL reported the last time, kept for the life of the process:
+    // the same report leaves the folders as they are (the common case, read
+    // at every instance, at the cost of one comparison).
+    static Ref* const last_report = new Ref();
+    Ref report = gdal_search_paths();
+    if (report && *last_report) {
+        const int same = PyObject_RichCompareBool(report.get(), last_report->get(), Py_EQ);
+        if (same < 0) throw PyError{};
+        if (same) return;
+    }
     std::vector<std::string> gdal;
+    const bool reported = report && texts_of(report.get(), gdal) && !gdal.empty();
+    const std::vector<std::string> own = reported_own_folders();
     auto fresh = std::make_shared<Folders>();
-    if (gdal_search_paths(gdal) && !gdal.empty() && gdal != own) {
+    if (reported && gdal != own) {
         // The host's search paths, which PROJ searches alone, as they are.
         fresh->paths = std::move(gdal);
     } else {
         *fresh = own_folders(own);
     }
     std::atomic_store(&g_folders, std::shared_ptr<const Folders>(std::move(fresh)));
+    *last_report = std::move(report);
 }
 
 namespace {

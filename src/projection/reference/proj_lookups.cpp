@@ -38,16 +38,20 @@ struct Call {
     bool refused = false;
     std::string refused_name, sentence;
 
+    // Forgets the call; a call that recorded nothing (the common one: most
+    // references name no file) costs a few tests.
     void clear() {
         reading.clear();
-        parameters.assign(1, "");
+        if (parameters.size() > 1) parameters.resize(1);
         // Swapped with empty ones, so that a large call's memory goes too.
-        std::unordered_map<std::string, Entry>().swap(inits);
-        std::vector<uint64_t>().swap(names);
-        std::unordered_set<std::string>().swap(init_values);
-        refused = false;
-        refused_name.clear();
-        sentence.clear();
+        if (!inits.empty()) std::unordered_map<std::string, Entry>().swap(inits);
+        if (!names.empty()) std::vector<uint64_t>().swap(names);
+        if (!init_values.empty()) std::unordered_set<std::string>().swap(init_values);
+        if (refused) {
+            refused = false;
+            refused_name.clear();
+            sentence.clear();
+        }
     }
 
     // The index of `parameter` (three at most: none, source, target).
@@ -108,14 +112,19 @@ void each_name(std::string_view name, Each each) {
 
 }  // namespace
 
+// (Each function takes the thread's call once: every access to a
+// thread-local object of a shared library is a call.)
+
 Watch::Watch(bool refresh) {
+    Call& c = call;
     // Read before the call counts as begun, so that a failure leaves none.
-    if (refresh && call.depth == 0) proj_finder::refresh_folders();
-    if (call.depth++ == 0) call.clear();
+    if (refresh && c.depth == 0) proj_finder::refresh_folders();
+    if (c.depth++ == 0) c.clear();
 }
 
 Watch::~Watch() {
-    if (--call.depth == 0) call.clear();
+    Call& c = call;
+    if (--c.depth == 0) c.clear();
 }
 
 Reading::Reading(PyObject* parameter) : before_(call.reading) { call.reading = utf8(parameter); }
@@ -157,23 +166,25 @@ Recorded recorded_init(std::string_view name) {
 std::string reading() { return call.reading; }
 
 void note_refusal(std::string_view name, std::string sentence) {
-    if (call.refused) return;
-    call.refused = true;
-    call.refused_name.assign(name);
-    call.sentence = std::move(sentence);
+    Call& c = call;
+    if (c.refused) return;
+    c.refused = true;
+    c.refused_name.assign(name);
+    c.sentence = std::move(sentence);
 }
 
 void raise_refusal(PyObject* parameter, bool failed) {
-    if (!call.refused) return;
+    Call& c = call;
+    if (!c.refused) return;
     // An interruption (KeyboardInterrupt, SystemExit) goes on as it is.
     if (failed && !PyErr_ExceptionMatches(PyExc_Exception)) {
-        call.refused = false;
+        c.refused = false;
         return;
     }
-    const std::string charged = charged_parameter(call.refused_name);
-    const std::string sentence = std::move(call.sentence);
-    call.refused = false;
-    call.refused_name.clear();
+    const std::string charged = charged_parameter(c.refused_name);
+    const std::string sentence = std::move(c.sentence);
+    c.refused = false;
+    c.refused_name.clear();
     // GDAL's own exception (for a grid PROJ then did not find, say) becomes
     // the context of the refusal that explains it.
     Ref gdal = Ref::steal_or_null(failed ? PyErr_GetRaisedException() : nullptr);
