@@ -20,7 +20,11 @@ PROJJSON with many identifiers, and the path of a .prj file holding such
 WKT 1 (GDAL reads a file only below 100,000 bytes, so the 100 kB file
 holds just under that; GDAL's reader also refuses WKT and PROJ strings of
 more than 100,000 characters at once); each row with ours/GDAL, and the
-1 MB rows with the aim of under 1 s.  Then the texts GDAL reads a second
+1 MB rows with the aim of under 1 s.  Then a PROJJSON list of some
+220,000 short distinct grid names (1 MB), each of which the module
+records for its finder (where PROJ would look each up in turn), with the
+aims of under 1 s and at most 10 times GDAL's own calls.  Then the texts
+GDAL reads a second
 time or line by line, at their largest: WKT holding CENTER_LONG, GML and
 an init file (read_again).  Then texts of 1 MB of the shapes
 that cost the checks most (tests/large_references.py), most of which
@@ -65,9 +69,11 @@ GDAL_FILE_MAX = 99_999
 GDAL_WKT_MAX = 100_000
 # Shapes measured from 100 kB to 10 MB with GDAL's limit on WKT off.
 LIMIT_OFF_SHAPES = ("wkt proj methods", "wkt tail", "projjson passed over")
-# The aims: ours/GDAL on everyday texts, and the time of a 1 MB text.
+# The aims: ours/GDAL on everyday texts, the time of a 1 MB text, and
+# ours/GDAL on a 1 MB list of grids.
 EVERYDAY_AIM = 1.5
 MEGABYTE_AIM = 1.0
+GRID_LIST_AIM = 10.0
 
 
 def ring(n):
@@ -312,6 +318,15 @@ def main():
         text = large_references.text(shape, LARGE)
         compare(f"instance, 1 MB {shape}", lambda: quietly(ProjectionHelper, text, 3857),
                 lambda: FLOOR(text), [("GDAL, same calls", lambda: quietly(gdal_instance, text))])
+
+    text = large_references.text("bound short grid names", LARGE)
+    names = text.count(",")
+    print(f"ProjectionHelper(text, 3857), a PROJJSON list of {names:,} short distinct grid names (1 MB)")
+    times = compare("instance, 1 MB list of short grid names", lambda: quietly(ProjectionHelper, text, 3857),
+                    lambda: FLOOR(text), [("GDAL, same calls", lambda: quietly(gdal_instance, text))])
+    against_gdal(times, GRID_LIST_AIM)
+    print(f"      {'aim at 1 MB':<28} {'under ' + str(MEGABYTE_AIM) + ' s':>10}   "
+          f"{'met' if times[0] < MEGABYTE_AIM else 'NOT MET'}", flush=True)
 
     print("ProjectionHelper(text, 3857), PROJ text that costs its plain reading most, "
           "100 kB to 10 MB")

@@ -37,6 +37,19 @@ CENTER_LONG, which GDAL reads again with a WKT reader of its own, GML whose
 authority names GDAL writes unquoted into WKT, and init files whose lines
 end in a lone CR or hold a NUL.
 
+Files PROJ finds by its own look-ups get such content too, where a check
+of the text alone does not see them: a FIFO or an init file naming a host
+under the name PROJ's database gives an older grid name the text uses
+(grid_alternatives, PROJ's retry), the grids PROJ's database names for
+references such as NAD27, deformation model and triangulation files whose
+grids are hosts or FIFOs (or that are no JSON), pipelines of up to 90
+init values into a file whose sections after the 16th name a host or a
+FIFO, names
+that climb out of PROJ's user-writable folder with ".." to a FIFO, and
+optional grids that are absent when the instance is made and a FIFO
+without a writer by the time the point is projected (the point then
+carries a time, so that a deformation model is evaluated).
+
 Now and then a case is a large text instead, up to 10 MB: one of the
 shapes of tests/large_references.py, a spliced text repeated, or a piece
 repeated.
@@ -44,7 +57,8 @@ repeated.
 A run passes when nothing crashes (the sanitized build ends the process on
 a memory error), every refusal is the base exception with a message of a
 line or two, under MESSAGE_MAX characters, that starts by naming the
-parameter refused, no connection reaches the listener (GDAL's HTTP proxy and
+parameter refused (or, for a file PROJ's database or a point led to,
+"Transformation refused."), no connection reaches the listener (GDAL's HTTP proxy and
 the endpoints of its cloud file systems point at it, PROJ's networking is
 on, and any request GDAL or PROJ makes lands there; requests for plain grid
 names under PROJ's configured endpoint are the host's and only counted),
@@ -62,7 +76,9 @@ The cases follow from the seed (0 unless given), so a run is repeatable.
     .venv/bin/python fuzz/fuzz_references.py [seconds] [seed]
 
 With FUZZ_TRACE set, each call's number goes to standard error before it is
-made.
+made.  With FUZZ_LOOKUPS set to one of "other", "database", "model",
+"inits", "late" or "climb", every case is a text of that kind of PROJ's own
+look-ups.
 """
 import json
 import math
@@ -86,7 +102,7 @@ LARGE_MAX = 10 << 20
 # Shapes left out of the large texts: a valid PROJJSON list of many grids
 # costs GDAL and PROJ themselves seconds per 100,000 grids, and with PROJ's
 # networking on a request to the endpoint for each (the bench measures it).
-LARGE_LEFT_OUT = {"bound grid list"}
+LARGE_LEFT_OUT = {"bound grid list", "bound short grid names"}
 # Memory and time above which a call counts as out of proportion to its
 # text (a sanitized build runs a few times slower than these assume).
 MEMORY_FLOOR = 64 << 20
@@ -104,6 +120,19 @@ ENDPOINT = "/endpoint"
 MESSAGE_MAX = 300
 # Files whose content a case may be, rewritten in turn.
 CONTENT_FILES = 4
+# Grid names PROJ's database maps from older ones, made FIFOs or init files
+# under their new names in the working directory, and the most of each.
+OTHER_NAMES = 6
+# References whose operations use grids PROJ's database names (NAD27 and
+# its projections, Old Hawaiian, NAD27 to NAD83).
+DATABASE_TEXTS = ["EPSG:4267", "EPSG:26914", "EPSG:32040", "EPSG:4135", "EPSG:4267+5703"]
+# The sections of the init file "many": the first MANY_PLAIN plain, every
+# later one naming a host or a FIFO.
+MANY_SECTIONS = 100
+MANY_PLAIN = 16
+# Model and triangulation files, and the late grids a case makes.
+MODEL_FILES = 6
+LATE_GRIDS = 4
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests"))
 import large_references  # noqa: E402  (the shapes the tests use)
@@ -382,8 +411,14 @@ class Cases:
         self.compound_wkt = next(t for t in texts if t.startswith("COMPOUNDCRS["))
         self.compound_json = next(v for v in self.json if v["type"] == "CompoundCRS")
         self.files = 0
-        # The content of the file the last case names, if it names one.
+        # The content of the file the last case names, if it names one; the
+        # grid the case makes a FIFO before projecting its point, if any;
+        # the point; whether it leads PROJ to a file of its own look-ups.
         self.content = None
+        self.late = None
+        self.point = [10.0, 50.0]
+        self.lookup = False
+        self.lookups = None
 
     def piece(self):
         r = self.rng
@@ -399,18 +434,24 @@ class Cases:
 
     def text(self):
         r = self.rng
-        self.content = None
+        self.content, self.late, self.point, self.lookup = None, None, [10.0, 50.0], False
+        if os.environ.get("FUZZ_LOOKUPS"):
+            self.lookup = True
+            return self.lookups.text(self)
         if r.random() < LARGE_SHARE:
             return self.large()
         k = r.random()
         if k < 0.12:
             return self.piece()
-        if k < 0.24:
+        if k < 0.22:
             return self.proj_text()
-        if k < 0.44:
+        if k < 0.38:
             return self.place_text()
-        if k < 0.56:
+        if k < 0.48:
             return self.file_content()
+        if k < 0.62:
+            self.lookup = True
+            return self.lookups.text(self)
         base = r.choice(self.texts)
         if base.lstrip().startswith("{") and k < 0.55:
             return self.json_splice(base)
@@ -725,13 +766,191 @@ class Cases:
         return text
 
 
+def projected_method(text):
+    """A projected reference whose conversion is the method "PROJ `text`"."""
+    return ('PROJCRS["x",BASEGEOGCRS["WGS 84",DATUM["World Geodetic System 1984",ELLIPSOID['
+            '"WGS 84",6378137,298.257223563]],PRIMEM["Greenwich",0],UNIT["degree",'
+            f'0.0174532925199433]],CONVERSION["unknown",METHOD["PROJ {text}"],PARAMETER['
+            '"lon_0",0]],CS[Cartesian,2],AXIS["easting",east,ORDER[1],LENGTHUNIT["metre",1]],'
+            'AXIS["northing",north,ORDER[2],LENGTHUNIT["metre",1]]]')
+
+
+def other_names():
+    """Older grid names and the names PROJ's database gives them, of grids
+    that are not installed (so that PROJ's search ends in the working
+    directory), at most OTHER_NAMES of them."""
+    import sqlite3
+    from osgeo import osr  # noqa: F401  (loads PROJ, whose database this is)
+    database = os.path.join(os.environ.get("PROJ_DATA") or "/usr/share/proj", "proj.db")
+    with sqlite3.connect(f"file:{database}?mode=ro", uri=True) as db:
+        rows = db.execute("SELECT DISTINCT old_proj_grid_name, proj_grid_name FROM grid_alternatives "
+                          "WHERE old_proj_grid_name IS NOT NULL AND proj_grid_name LIKE '%.tif' "
+                          "AND old_proj_grid_name != proj_grid_name ORDER BY old_proj_grid_name").fetchall()
+    installed = set(os.listdir(os.path.dirname(database)))
+    pairs = [(old, new) for old, new in rows if new not in installed and old not in installed
+             and "/" not in old + new]
+    # conus first: the grid of NAD27 in the United States
+    pairs.sort(key=lambda p: p[0] != "conus")
+    return pairs[:OTHER_NAMES]
+
+
+class Lookups:
+    """Texts that lead PROJ to files it finds by its own look-ups, and those
+    files, made in the working directory."""
+
+    def __init__(self, rng, listener, home, pairs):
+        self.rng, self.home, self.url = rng, home, listener.url
+        self.pairs = pairs
+        # The new name of each pair: a FIFO (even places) or an init file
+        # whose sections name a host and a FIFO (odd places).
+        for k, (old, new) in enumerate(pairs):
+            path = os.path.join(home, new)
+            if k % 2 == 0:
+                os.mkfifo(path)
+            else:
+                with open(path, "w") as f:
+                    f.write(f"<1> +proj=longlat +ellps=WGS84 +nadgrids={self.url}/alt{k}.tif\n"
+                            "<2> +proj=longlat +ellps=WGS84 +nadgrids=pipe\n")
+        with open(os.path.join(home, "many"), "w") as f:
+            for i in range(1, MANY_SECTIONS + 1):
+                if i > MANY_PLAIN:
+                    grid = f"{self.url}/many{i}.tif" if i % 2 else "pipe"
+                    f.write(f"<{i}> +proj=hgridshift +grids={grid} <>\n")
+                else:
+                    f.write(f"<{i}> +proj=noop <>\n")
+        self.models = 0
+
+    KINDS = {"other": (0.0, 0.3), "database": (0.3, 0.45), "model": (0.45, 0.65),
+             "inits": (0.65, 0.8), "late": (0.8, 0.9), "climb": (0.9, 1.0)}
+
+    def text(self, cases):
+        r = self.rng
+        low, high = self.KINDS.get(os.environ.get("FUZZ_LOOKUPS", ""), (0.0, 1.0))
+        k = r.uniform(low, high)
+        if k < 0.3:
+            return self.other_name(cases)
+        if k < 0.45:
+            return r.choice(DATABASE_TEXTS)
+        if k < 0.65:
+            return self.model(cases)
+        if k < 0.8:
+            return self.inits(cases)
+        if k < 0.9:
+            return self.late(cases)
+        return self.grid_place(cases, r.choice(["sub/../../far/pipe", "sub/../../d,e/p", "sub/../uw/../pipe"]))
+
+    def grid_place(self, cases, name):
+        """`name` as a grid where a text names one, written as PROJ reads it
+        back."""
+        r = self.rng
+        value = r.choice([lambda v: v, lambda v: "@" + v, lambda v: "@null," + v, lambda v: v + ",@null"])(name)
+        k = r.random()
+        if k < 0.3:
+            return "+proj=longlat +ellps=clrk66 +nadgrids=" + value + r.choice([" +type=crs", ""])
+        if k < 0.5:
+            return WKT1_GEOGRAPHIC.format(',EXTENSION["PROJ4_GRIDS","' + value + '"]').replace(
+                "WGS 84\",6378137,298.257223563", "Clarke 1866\",6378206.4,294.978698213898")
+        if k < 0.7:
+            return cases.bound_wkt.replace(
+                'PARAMETERFILE["Latitude and longitude difference file","@null"',
+                'PARAMETERFILE["Latitude and longitude difference file","' + value + '"')
+        if k < 0.85:
+            value_json = json.loads(json.dumps(cases.bound_json))
+            value_json["transformation"]["parameters"][0]["value"] = value
+            return cases.dumps(value_json)
+        return cases.bound_wkt.replace(NTV2, 'METHOD["PROJ-based operation method: '
+                                       '+proj=hgridshift +grids=' + value + '"]')
+
+    def other_name(self, cases):
+        r = self.rng
+        k = r.randrange(len(self.pairs))
+        old = self.pairs[k][0]
+        cases.point = [-100.0, 40.0]
+        if k % 2 == 1 or r.random() < 0.2:
+            # read as an init file, under its other name
+            text = f"+init={old}:{r.choice([1, 2])}"
+            return text + r.choice([" +type=crs", ""]) if r.random() < 0.7 else WKT1_GEOGRAPHIC.format("")[:-1] + \
+                ',EXTENSION["PROJ4","' + text + '"]]'
+        return self.grid_place(cases, old)
+
+    def model(self, cases):
+        """A deformation model or triangulation file, its grid a host, a FIFO,
+        a climbing name or absent, or no JSON at all; named by a method, a
+        PROJ-based transformation or a path."""
+        r = self.rng
+        self.models += 1
+        name = f"model{self.models % MODEL_FILES}.json"
+        grid = r.choice([f"{self.url}/model{self.models}.tif", "pipe", os.path.join(self.home, "pipe"),
+                         "sub/../../far/pipe", "absent.tif", self.url.replace("http", "HTTP") + "/m.tif"])
+        box = {"type": "bbox", "parameters": {"bbox": [-180, -90, 180, 90]}}
+        content = json.dumps({
+            "file_type": "deformation_model_master_file", "format_version": "1.0",
+            "source_crs": "EPSG:4326", "target_crs": "EPSG:4326", "definition_crs": "EPSG:4326",
+            "horizontal_offset_unit": "metre", "horizontal_offset_method": "addition", "extent": box,
+            "time_extent": {"first": "1900-01-01T00:00:00Z", "last": "2050-01-01T00:00:00Z"},
+            "components": [{"displacement_type": "horizontal", "uncertainty_type": "none", "extent": box,
+                            "spatial_model": {"type": "GeoTIFF", "interpolation_method": "bilinear",
+                                              "filename": grid},
+                            "time_function": {"type": "constant", "parameters": {}}}]})
+        k = r.random()
+        if k < 0.15:
+            content = content.replace("/", "\\/")
+        elif k < 0.25:
+            content = "\ufeff" + content[:r.randrange(len(content))]   # no JSON: cut short
+        elif k < 0.35:
+            content = content.replace('"filename"', '"\\u0066ilename"')
+        with open(os.path.join(self.home, name), "w", encoding="utf-8") as f:
+            f.write(content)
+        cases.content = content
+        cases.point = [10.0, 50.0, 0.0, 2020.0]
+        path = r.choice([name, name, os.path.join(self.home, name)])
+        method = r.choice(["defmodel model=", "defmodel model=", "tinshift file="]) + path
+        form = r.random()
+        if form < 0.6:
+            return projected_method(method)
+        return cases.bound_wkt.replace(NTV2, 'METHOD["PROJ-based operation method: +proj=pipeline '
+                                       '+step +proj=unitconvert +xy_in=deg +xy_out=rad +step +proj='
+                                       + method.replace(" ", " +") + ' +step +proj=unitconvert '
+                                       '+xy_in=rad +xy_out=deg"]')
+
+    def inits(self, cases):
+        """A pipeline of up to 90 init values into "many" (from its first
+        section, mostly), in the conversion of a projected reference or in a
+        PROJ-based transformation."""
+        r = self.rng
+        count = r.randrange(1, 91)
+        first = 1 if r.random() < 0.7 else r.randrange(1, MANY_SECTIONS - count + 2)
+        values = [f"init=many:{i}" for i in range(first, first + count)]
+        if r.random() < 0.5:
+            return projected_method("pipeline " + " ".join(f"step {v}" for v in values))
+        steps = " ".join(f"+step +{v}" for v in values)
+        return cases.bound_wkt.replace(NTV2, 'METHOD["PROJ-based operation method: +proj=pipeline '
+                                       '+step +proj=unitconvert +xy_in=deg +xy_out=rad ' + steps
+                                       + ' +step +proj=unitconvert +xy_in=rad +xy_out=deg"]')
+
+    def late(self, cases):
+        """An optional grid, absent when the instance is made, a FIFO without a
+        writer before the point is projected."""
+        r = self.rng
+        name = f"late{r.randrange(LATE_GRIDS)}.tif"
+        cases.late = os.path.join(self.home, name)
+        return r.choice(["+proj=longlat +ellps=WGS84 +nadgrids=@" + name + " +type=crs",
+                         "+proj=longlat +ellps=WGS84 +nadgrids=@" + name + ",@null +type=crs",
+                         "+proj=longlat +ellps=WGS84 +geoidgrids=@" + name + " +type=crs"])
+
+
 def run_cases(seconds, seed, home, port):
     listener = Requests(port, os.path.join(home, "requests"))
     os.environ.update(listener.environment())
     for name in ("http_proxy", "https_proxy", "all_proxy", "no_proxy",
                  "HTTP_PROXY", "HTTPS_PROXY", "ALL_PROXY", "NO_PROXY"):
         os.environ.pop(name, None)
-    os.environ["PROJ_USER_WRITABLE_DIRECTORY"] = home
+    # PROJ's user-writable folder, with a folder "sub" from which names
+    # climb out of it with "..".
+    os.makedirs(os.path.join(home, "uw", "sub"))
+    os.environ["PROJ_USER_WRITABLE_DIRECTORY"] = os.path.join(home, "uw")
+    os.mkdir(os.path.join(home, "far"))
+    os.mkfifo(os.path.join(home, "far", "pipe"))
     os.mkdir(os.path.join(home, "d,e"))
     for name in ("pipe", "a:b", "a:1", "my pipe", os.path.join("d,e", "p")):
         os.mkfifo(os.path.join(home, name))
@@ -749,10 +968,11 @@ def run_cases(seconds, seed, home, port):
     rng = random.Random(seed)
     cases = Cases(rng, bases(osr, ProjectionHelper), fragments(listener, home),
                   grid_names(listener, home), home)
+    cases.lookups = Lookups(rng, listener, home, other_names())
     current = os.open(os.path.join(home, "current"), os.O_WRONLY)
     trace = bool(os.environ.get("FUZZ_TRACE"))
     counts = {"calls": 0, "built": 0, "refused": 0, "errors": 0, "files": 0, "large": 0,
-              "endpoint": 0}
+              "look-ups": 0, "endpoint": 0}
     findings = []
     largest = {"characters": 0, "memory": 0, "seconds": 0.0}
     end = time.monotonic() + seconds
@@ -766,18 +986,23 @@ def run_cases(seconds, seed, home, port):
         if cases.content is not None:
             counts["files"] += 1
             shown += f", the file holding {cases.content[:100_000]!r}"
+        if cases.late:
+            shown += f", {os.path.basename(cases.late)} made a FIFO before the point"
         data = shown.encode("utf-8", "replace")
         os.ftruncate(current, 0)
         os.pwrite(current, data, 0)
         counts["calls"] += 1
         counts["large"] += len(text) > 100_000
+        counts["look-ups"] += cases.lookup
         if trace:
             os.write(2, f"fuzz_references: call {counts['calls']}\n".encode())
         memory = Memory()
         started = time.monotonic()
         try:
             helper = ProjectionHelper(*args)
-            helper.project({"type": "Point", "coordinates": [10.0, 50.0]})
+            if cases.late:
+                os.mkfifo(cases.late)
+            helper.project({"type": "Point", "coordinates": cases.point})
             counts["built"] += 1
         except Exception as e:
             if type(e) is not Exception:
@@ -786,12 +1011,14 @@ def run_cases(seconds, seed, home, port):
                 counts["refused"] += 1
                 message = str(e)
                 name = "targetProjection" if role == "target" else "sourceProjection"
-                if (not message.startswith(f"Invalid [{name}] parameter.")
+                if (not message.startswith((f"Invalid [{name}] parameter.", "Transformation refused."))
                         or len(message) >= MESSAGE_MAX or message.count("\n") > 1):
                     findings.append((args, "message"))
                     print(f"fuzz_references: refusal {message[:SHOWN]!r} of {shown[:SHOWN]}",
                           file=sys.stderr)
         spent = time.monotonic() - started
+        if cases.late and os.path.lexists(cases.late):
+            os.unlink(cases.late)
         grown = memory.grown()
         largest["characters"] = max(largest["characters"], len(text))
         largest["memory"] = max(largest["memory"], grown)
@@ -815,7 +1042,8 @@ def run_cases(seconds, seed, home, port):
     unix.close()
     summary = ", ".join(f"{n} {k}" for k, n in counts.items())
     print(f"fuzz_references: {summary} (errors: GDAL's own and the binding's; files: cases "
-          f"that are the path of a file holding the text; large: "
+          f"that are the path of a file holding the text; look-ups: texts that lead PROJ "
+          f"to files of its own look-ups; large: "
           f"texts over 100,000 characters, the largest {largest['characters']:,}; endpoint: "
           f"requests for plain grid names), {len(findings)} findings, most memory "
           f"{largest['memory'] >> 20} MB and time {largest['seconds']:.2f} s of one call, "

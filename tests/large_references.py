@@ -5,7 +5,7 @@ and JSON-escaped texts, virtual file system prefixes and their braces, and
 a PROJJSON text that GDAL reads, with a long remark; for PROJ text,
 long PROJ strings of plain tokens, lists of grids and init names with many
 ':', WKT with many PROJ4 extensions, a method PROJ has no name for with
-many tokens, and a PROJJSON list of many grids; and WKT and PROJJSON of many
+many tokens, and PROJJSON lists of many grids; and WKT and PROJJSON of many
 nodes, of long remarks of PROJ text, nested deep or padded with blanks, WKT
 whose conversion holds many methods of PROJ text beside many parameters,
 WKT followed by many copies of itself, and PROJJSON of many keys PROJ
@@ -90,6 +90,31 @@ def bound_grid_list(size):
     return json.dumps(value)
 
 
+def short_name(k):
+    """The k-th of the distinct names "a", "b", ..., "9", "aa", "ab", ... of
+    letters and digits, the shortest first."""
+    digits = "abcdefghijklmnopqrstuvwxyz0123456789"
+    name = ""
+    k += 1
+    while k:
+        k, r = divmod(k - 1, len(digits))
+        name = digits[r] + name
+    return name
+
+
+def bound_short_grid_names(size):
+    # PROJJSON of a reference bound through a list of many distinct grids of
+    # short names, each of which PROJ would look up.
+    import osgeo.osr as osr
+    srs = osr.SpatialReference()
+    srs.SetFromUserInput("+proj=longlat +ellps=WGS84 +nadgrids=@null +type=crs")
+    value = json.loads(srs.ExportToPROJJSON())
+    head = len(json.dumps(value))
+    value["transformation"]["parameters"][0]["value"] = "null" + repeated(
+        lambda k: "," + short_name(k), size - head, cut=False)
+    return json.dumps(value)
+
+
 WKT2 = ('GEOGCRS["WGS 84",DATUM["World Geodetic System 1984",ELLIPSOID["WGS 84",6378137,'
         '298.257223563,LENGTHUNIT["metre",1]]],PRIMEM["Greenwich",0,ANGLEUNIT["degree",'
         '0.0174532925199433]],CS[ellipsoidal,2],AXIS["latitude",north,ORDER[1],ANGLEUNIT["degree",'
@@ -168,6 +193,7 @@ SHAPES = {
     "method tokens": method_tokens,
     "bound grid list": bound_grid_list,
     "bound grid list, no JSON": lambda n: bound_grid_list(n)[:-1],
+    "bound short grid names": bound_short_grid_names,
     # WKT and PROJJSON read as a tree (WKT of more than 100 kB only where
     # GDAL's OSR_IMPORT_FROM_WKT_LIMIT is off)
     "wkt usages": wkt_usages,
@@ -187,7 +213,8 @@ TREE_SHAPES = ["wkt usages", "wkt remark tokens", "wkt nesting", "wkt blanks", "
                "projjson nesting"]
 # The shapes of PROJ text.
 PROJ_SHAPES = ["proj tokens", "proj grid members", "proj init colons", "proj not plain at the end",
-               "proj4 extensions", "method tokens", "bound grid list", "bound grid list, no JSON"]
+               "proj4 extensions", "method tokens", "bound grid list", "bound grid list, no JSON",
+               "bound short grid names"]
 
 
 def text(shape, size):

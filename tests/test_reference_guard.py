@@ -236,10 +236,11 @@ from models.orbalt import ProjectionHelper
 from test_reprojection import esri, outcome, wkt1_geographic
 import os
 big = ',EXTENSION["x","' + "y" * 100000 + '"]'
-texts = [wkt1_geographic(big), wkt1_geographic(big + ',EXTENSION["PROJ4_GRIDS","pipe"]')]
+texts = [wkt1_geographic(big),
+         wkt1_geographic(',EXTENSION["PROJ4","+proj=longlat +ellps=WGS84 +nadgrids=pipe"]' + big)]
 for text in texts:
-    print(outcome(lambda: ProjectionHelper(text, 3857).sourceProjection) == outcome(lambda: esri(text)),
-          outcome(lambda: ProjectionHelper(text, 3857).sourceProjection)[:60], flush=True)
+    ours = outcome(lambda: ProjectionHelper(text, 3857).sourceProjection)
+    print(ours == outcome(lambda: esri(text)), ours[:60], flush=True)
 """
 
 

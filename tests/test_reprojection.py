@@ -1246,11 +1246,14 @@ ROLE_ARGS = (("(text, 4326)", "sourceProjection"), ("(4326, text)", "targetProje
 def test_proj_text_is_read_as_proj_reads_it(watched_fifos):
     # Each text read as PROJ's tokeniser rewrites it, so that the FIFO is
     # found where PROJ would open it (or a name PROJ would split is refused),
-    # and nothing opens it.
+    # and nothing opens it.  Each in a new interpreter: once PROJ has found
+    # a grid missing (its look-up refused) it remembers that for the thread
+    # and builds later transformations without asking again.
     p, opened = watched_fifos
     texts = list(hidden_by_proj(p).values())
     for args, name in ROLE_ARGS:
-        lines = run_each(dict(os.environ), BUILD.format(args), texts, timeout=120, cwd=p)
+        lines = [line for text in texts
+                 for line in run_each(dict(os.environ), BUILD.format(args), [text], timeout=120, cwd=p)]
         assert [refused(line, name) for line in lines] == [True] * len(texts), lines
     assert opened == []
 

@@ -7,6 +7,7 @@
 #include "frame/original.h"
 #include "frame/pattern.h"
 #include "frame/shortcut.h"
+#include "projection/reference/proj_finder.h"
 
 #include <cstring>
 #include <stdexcept>
@@ -183,6 +184,9 @@ void run_body(PyObject* module) {
         if (PyList_Append(all, text(n)) < 0) throw PyError{};
     set(g, "__all__", all);
 
+    // Before anything reaches GDAL: the PROJ contexts GDAL makes from now on
+    // copy PROJ's default context, and with it the module's file finder.
+    proj_finder::install();
     import_module(g, "collections");
     import_module(g, "json");
     import_module(g, "math");

@@ -1,6 +1,7 @@
 // Calls into GDAL's spatial reference bindings, one wrapper per kind of call.
 #include "projection/osr_calls.h"
 
+#include "projection/reference/proj_lookups.h"
 #include "projection/reference/reference_guard.h"
 
 #include <proj.h>
@@ -12,7 +13,9 @@ namespace orb::osr_calls {
 
 void use_exceptions(PyObject* osr) { call_method(osr, ORB_STR("UseExceptions"), {}); }
 
-Ref reference(PyObject* osr, PyObject* value, PyObject* name) {
+namespace {
+
+Ref read_reference(PyObject* osr, PyObject* value, PyObject* name) {
     Ref srs = call_method(osr, ORB_STR("SpatialReference"), {});
     if (PyLong_CheckExact(value)) {
         // An EPSG code is read from GDAL's own database.
@@ -39,6 +42,15 @@ Ref reference(PyObject* osr, PyObject* value, PyObject* name) {
     return srs;
 }
 
+}  // namespace
+
+Ref reference(PyObject* osr, PyObject* value, PyObject* name) {
+    // The files PROJ looks up meanwhile are charged to this reference, and
+    // a refusal of one raises for it.
+    const proj_lookups::Reading reading(name);
+    return proj_lookups::refused_or(name, [&] { return read_reference(osr, value, name); });
+}
+
 Ref esri_wkt(PyObject* srs) {
     // MorphToESRI rewrites in place, so it works on a clone: the reference
     // itself keeps its own form for the transformation.
@@ -48,7 +60,7 @@ Ref esri_wkt(PyObject* srs) {
 }
 
 bool is_same(PyObject* srs, PyObject* other) {
-    Ref same = call_method(srs, ORB_STR("IsSame"), {other});
+    Ref same = proj_lookups::refused_or(nullptr, [&] { return call_method(srs, ORB_STR("IsSame"), {other}); });
     int t = PyObject_IsTrue(same);
     if (t < 0) throw PyError{};
     return t != 0;
@@ -56,7 +68,7 @@ bool is_same(PyObject* srs, PyObject* other) {
 
 Ref transformation(PyObject* osr, PyObject* source, PyObject* target) {
     Ref make = getattr(osr, ORB_STR("CoordinateTransformation"));
-    return call(make, {source, target});
+    return proj_lookups::refused_or(nullptr, [&] { return call(make, {source, target}); });
 }
 
 namespace {
@@ -111,12 +123,15 @@ Ref transform_point(PyObject* transformer, PyObject* const* values, size_t n) {
     stack[0] = transformer;
     for (size_t i = 0; i < n && i < kMaxValues; ++i) stack[1 + i] = values[i];
     const size_t count = n < kMaxValues ? n : kMaxValues;
-    Ref moved = Ref::steal(PyObject_VectorcallMethod(ORB_STR("TransformPoint"), stack, 1 + count,
-                                                     nullptr));
-    if (PyTuple_CheckExact(moved.get()) && PyTuple_GET_SIZE(moved.get()) >= 2 &&
-        (infinite(PyTuple_GET_ITEM(moved.get(), 0)) || infinite(PyTuple_GET_ITEM(moved.get(), 1))))
-        raise_failed(transformer, values, count);
-    return moved;
+    // PROJ may open a grid at the first point that needs it.
+    return proj_lookups::refused_or(nullptr, [&] {
+        Ref moved = Ref::steal(PyObject_VectorcallMethod(ORB_STR("TransformPoint"), stack, 1 + count,
+                                                         nullptr));
+        if (PyTuple_CheckExact(moved.get()) && PyTuple_GET_SIZE(moved.get()) >= 2 &&
+            (infinite(PyTuple_GET_ITEM(moved.get(), 0)) || infinite(PyTuple_GET_ITEM(moved.get(), 1))))
+            raise_failed(transformer, values, count);
+        return moved;
+    });
 }
 
 }  // namespace orb::osr_calls

@@ -162,12 +162,43 @@ names:
   member of a list "@a,b"; an init file up to its last ':'), PARAMETERFILE
   and EXTENSION["PROJ4_GRIDS",...] of WKT, the string value of a PROJJSON
   parameter, a geoid model "PROJ name" and the "Dataset_" parameters of a
-  GEOGTRAN.  Each is judged as PROJ opens it (absolute, relative to the
-  working directory, "~/..." under $HOME): a device, a FIFO, a socket or a
-  file of the kernel's own file systems (/proc, /sys and the like) is
-  refused.  The section PROJ reads of an init file found so (up to 1 MiB)
-  is read as PROJ text too, its lines as PROJ reads them (ended by a line
-  feed, a carriage return or both, each up to a NUL).
+  GEOGTRAN.  A name PROJ opens by a path of its own (one starting with '/',
+  "./", "../", "~/" or "X:/") is judged when the text is read, as below; a
+  bare name, which PROJ looks up in its folders, when PROJ opens it, and
+  it must hold no ".." part (with which PROJ would leave its folders and,
+  with networking on, the path of its endpoint on the endpoint's host).
+- Every file PROJ looks up by a bare name during the instance's calls into
+  GDAL (this one and project()) is judged where PROJ finds it, when PROJ
+  opens it, whoever named it: a text, PROJ's database (the grids of the
+  operations it considers, the other name it knows a grid by), an init or
+  model file.  The module sets a file finder on PROJ's default context when
+  it is loaded, which the contexts GDAL makes afterwards take over; it
+  searches as PROJ would (the host's search paths set through
+  osr.SetPROJSearchPaths, else PROJ's user-writable folder, PROJ_DATA or
+  PROJ_LIB, PROJ's data folders and last the working directory; proj.ini
+  only in PROJ's folders) and hands PROJ the file it finds, judged, or
+  nothing.  A device, a FIFO, a socket, a directory or a file of the
+  kernel's own file systems (/proc, /sys and the like) is never opened (a
+  directory as though absent), and what PROJ reads of a file as text is
+  read and judged first: the sections PROJ is to read of a file named as
+  an init file (at most 64 init values in all for one call, each file up
+  to 1 MiB; its lines as PROJ reads them, ended by a line feed, a carriage
+  return or both, each up to a NUL) are read as PROJ text by the rules
+  above, and any file that opens with '{' (after a byte order mark and
+  blanks) is read as the JSON of a deformation model or a triangulation,
+  as strictly as PROJ reads it, each "filename" in it (a grid PROJ opens)
+  judged as a file name but for the plain form.  Without a file PROJ tries
+  the name's other name and, with its networking on, the endpoint the host
+  configured, whose files are the host's.  Outside the instance's calls
+  the finder leaves PROJ's own search alone.  What it cannot cover: a
+  context GDAL made before the module was loaded (on a thread that used
+  GDAL's spatial references before the import) keeps PROJ's own search; a
+  file swapped for another between the finder's judgement and PROJ's open
+  of the same path is PROJ's; and what PROJ and GDAL keep of a call whose
+  file was refused (PROJ that the grid is missing, for the thread's
+  context; GDAL the transformation built without it, for the process) is
+  taken again by a later instance that needs the same, which is then built
+  as though the file were absent and not refused again.
 - The authority, code and version of an identifier (WKT AUTHORITY and ID,
   PROJJSON id and ids) must be plain names of ASCII letters, digits, '_',
   '-' and '.': GDAL reads "authority:code" as a reference of its own while
@@ -208,13 +239,13 @@ names:
 
 A text GDAL refuses by its length before reading any of it (a PROJ string
 of 10,000 bytes or more, WKT of more than 100,000) goes to GDAL as a text
-of the same length that GDAL refuses in the same way.  Files PROJ opens by
-name, grids and init files, are judged when the text is read and opened by
-PROJ itself, by their names, as it reads the text or builds the
-transformation; what a grid holds is the host's own.  Every check takes
-time and memory in proportion to the text, and every file is looked up
-through the interpreter's os module (os.stat, os.open, os.fstat, os.read),
-so that a host's own os is obeyed.
+of the same length that GDAL refuses in the same way.  What a grid holds
+is the host's own.  Every check takes time and memory in proportion to the
+text.  A reference file the text names is looked up through the
+interpreter's os module (os.stat, os.open, os.fstat, os.read), so that a
+host's own os is obeyed; the files PROJ opens are judged with the C
+library's calls (the finder runs inside PROJ, on any thread, and calls
+nothing of the interpreter).
 
 Raises:
     Exception: "Invalid [sourceProjection] parameter. ..." (or
@@ -223,6 +254,13 @@ Raises:
         first and last 20 characters when longer than 40) and why, before
         GDAL reads anything of the text (the identifier of the reference
         itself once GDAL has read it, before any transformation is built).
+    Exception: "Invalid [sourceProjection] parameter. ..." (or
+        [targetProjection]) when PROJ would open a file the finder refuses,
+        named by the text (or a file it led to), after the GDAL call during
+        which PROJ looked it up; "Transformation refused. ..." for a file
+        PROJ's database names.  The sentence names the file PROJ found and
+        PROJ's look-up; GDAL's own exception of that call, if any, is its
+        context.
     The exception of GDAL for a reference it cannot read or a
     transformation it cannot build.)doc";
 
@@ -244,6 +282,9 @@ Raises:
         type, with neither "coordinates" nor a list of "geometries", or of
         an unknown type.
     TypeError: a vertex that is not a list.
+    Exception: "Transformation refused. ..." when PROJ, at a point that
+        needs a grid it opens only then, would open a file the finder
+        refuses (see __init__).
     RuntimeError: a vertex GDAL cannot transform, every time, with GDAL's
         own words where it gives them (it falls silent after 20 failures
         of a transformation; the error code's words are given then).  No

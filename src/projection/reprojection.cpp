@@ -9,6 +9,7 @@
 
 #include "frame/pattern.h"
 #include "projection/osr_calls.h"
+#include "projection/reference/proj_lookups.h"
 
 namespace orb::projectionhelper {
 namespace {
@@ -189,6 +190,8 @@ Ref init(Args a) {
     set(self, transformer_name(), Py_None);
 
     Ref osr = global(ORB_STR("osr"));
+    // The files PROJ looks up by name from here on are judged (proj_finder.h).
+    const proj_lookups::Watch watch(true);
     osr_calls::use_exceptions(osr);
     Ref sourceSrs = read_reference(self, osr, sourceProjection, ORB_STR("sourceProjection"),
                                    source_scale_name());
@@ -206,6 +209,8 @@ Ref project(Args a) {
     PyObject* geometry = a[1];
     Ref transformer = getattr(self, transformer_name());
     if (transformer.get() == Py_None) return Ref::borrow(geometry);
+    // PROJ may open a grid only now (proj_finder.h).
+    const proj_lookups::Watch watch(false);
 
     Ref type = item_of(geometry, ORB_STR("type"));
     if (!type) invalid_geometry();

@@ -1,14 +1,14 @@
-// Reads the reference files a text names, and judges the files PROJ opens by name.
+// Reads the reference files a text names.
 #include "projection/reference/reference_files.h"
 
 #include "frame/ref.h"
+#include "projection/reference/proj_files.h"
 #include "projection/reference/reference_refusal.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/vfs.h>
 
-#include <cstdlib>
 
 namespace orb::reference_files {
 namespace {
@@ -16,34 +16,8 @@ namespace {
 using reference_guard::refuse;
 namespace why = reference_guard::why;
 
-// The kernel's own file systems, by the f_type statfs gives: their files
-// are the kernel's state, not references, and may block their reader
-// whatever their type says (/proc/kmsg reads as a regular file and blocks
-// once the kernel log is drained).  What blocks elsewhere, under /dev too,
-// is a device, a FIFO or a socket, refused by its type.
-constexpr unsigned long kKernelFileSystems[] = {
-    0x9fa0,      // proc
-    0x62656572,  // sysfs
-    0x64626720,  // debugfs
-    0x74726163,  // tracefs
-    0x73636673,  // securityfs
-    0x27e0eb,    // cgroup
-    0x63677270,  // cgroup2
-    0xcafe4a11,  // bpf
-    0x62656570,  // configfs
-    0x6165676C,  // pstore
-    0xde5e81e4,  // efivarfs
-    0x65735543,  // fusectl
-    0x42494e4d,  // binfmt_misc
-    0xf97cff8c,  // selinuxfs
-    0x43415d53,  // smackfs
-    0x6e736673,  // nsfs
-};
-
 bool kernel_file_system(const struct statfs& fs) {
-    for (unsigned long magic : kKernelFileSystems)
-        if (static_cast<unsigned long>(fs.f_type) == magic) return true;
-    return false;
+    return proj_files::on_kernel_file_system(static_cast<unsigned long>(fs.f_type));
 }
 
 // The interpreter's os module as the module table holds it now, and the few
@@ -159,29 +133,14 @@ struct Descriptor {
     ~Descriptor() { os.close(fd); }
 };
 
-// The path PROJ opens for `name` where it looks last: the name itself
-// (absolute, or relative to the working directory), "~/x" as $HOME, a slash
-// and the name, the tilde included; false when $HOME is not set.
-bool opened_path(std::string_view name, std::string& path) {
-    path.assign(name);
-    if (name.size() >= 2 && name[0] == '~' && name[1] == '/') {
-        const char* home = std::getenv("HOME");
-        if (!home) return false;
-        path = std::string(home) + "/" + path;
-    }
-    return true;
-}
-
 // Reads the regular file `path` into `content` from a descriptor, as
 // read_reference says; `largest` is the most read (the sentence for a larger
-// file is `too_large`), `place` names the file in messages.  With
-// `directory_ok`, a directory is no file to read (false) rather than refused.
+// file is `too_large`), `place` names the file in messages.
 bool read_file(std::string_view path, size_t largest, const char* too_large, std::string_view place,
-               bool directory_ok, std::string& content) {
+               std::string& content) {
     const Os os;
     unsigned long mode = 0;
     if (!os.stat(path, mode)) return false;
-    if (directory_ok && S_ISDIR(mode)) return false;
     if (!S_ISREG(mode)) refuse(why::kNotRegular, path, place);
     const std::string name(path);
     struct statfs fs;
@@ -193,7 +152,6 @@ bool read_file(std::string_view path, size_t largest, const char* too_large, std
     unsigned long long size = 0;
     os.fstat(fd, mode, size);
     // What was opened is judged, whatever the name led to at the look-up.
-    if (directory_ok && S_ISDIR(mode)) return false;
     if (!S_ISREG(mode)) refuse(why::kNotRegular, path, place);
     if (file_system_of(static_cast<int>(fd), fs) && kernel_file_system(fs)) refuse(why::kSystemFile, path, place);
     if (size > largest) refuse(too_large, path, place);
@@ -215,27 +173,9 @@ bool read_file(std::string_view path, size_t largest, const char* too_large, std
 }  // namespace
 
 bool read_reference(std::string_view path, std::string& content) {
-    return read_file(path, kLargest, why::kTooLarge, "the reference file", false, content);
-}
-
-bool read_init(std::string_view name, std::string& content) {
-    std::string path;
-    if (name.empty() || !opened_path(name, path)) return false;
-    return read_file(path, kLargestInit, why::kInitTooLarge, "+init", true, content);
+    return read_file(path, kLargest, why::kTooLarge, "the reference file", content);
 }
 
 bool names_nothing(std::string_view name) { return Os().absent(name); }
-
-void check_opened(std::string_view name, std::string_view place) {
-    std::string path;
-    if (name.empty() || !opened_path(name, path)) return;
-    const Os os;
-    unsigned long mode = 0;
-    if (!os.stat(path, mode)) return;
-    // A directory cannot block: PROJ fails to read it as a grid.
-    if (!S_ISREG(mode) && !S_ISDIR(mode)) refuse(why::kNotRegular, name, place);
-    struct statfs fs;
-    if (file_system_of(path, fs) && kernel_file_system(fs)) refuse(why::kSystemFile, name, place);
-}
 
 }  // namespace orb::reference_files

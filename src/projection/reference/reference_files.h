@@ -1,7 +1,7 @@
-// Reads the reference files a text names, and judges the files PROJ opens by name.
+// Reads the reference files a text names.
 //
-// The reference file GDAL would read is read by the guard itself; the grid,
-// init and model files PROJ opens by name are judged.
+// The reference file GDAL would read is read by the guard itself.  (The
+// grid, init and model files PROJ opens are judged by proj_files.h.)
 //
 // A reference file is judged on the descriptor the guard reads it from:
 // os.stat of the name first, so that a device, a FIFO or a socket is refused
@@ -33,22 +33,8 @@ constexpr size_t kLargest = 99998;
 // larger than kLargest bytes, unread.
 bool read_reference(std::string_view path, std::string& content);
 
-// Reads the init file PROJ opens by the name `name` (as check_opened finds
-// it) into `content`, as read_reference reads, up to kLargestInit bytes;
-// false when there is no regular file of that name where PROJ would look
-// last (PROJ may find one in its own folders, which are the host's).
-constexpr size_t kLargestInit = 1 << 20;
-bool read_init(std::string_view name, std::string& content);
-
 // True when `name` (relative to the working directory unless absolute)
 // names no entry at all: os.lstat raises FileNotFoundError.
 bool names_nothing(std::string_view name);
-
-// Judges a file PROJ opens by the name `name` (an absolute path, one
-// relative to the working directory, "~/..." under $HOME, or a bare name,
-// which PROJ opens in the working directory when its own folders do not
-// hold it): none of that name, a directory (which PROJ fails to read), or a
-// regular file off the kernel's own file systems.  `place` names where the text names it, for the message.
-void check_opened(std::string_view name, std::string_view place);
 
 }  // namespace orb::reference_files

@@ -6,7 +6,9 @@
 // name) goes on as it is.  WKT is read as a tree (wkt_tree.h), PROJJSON
 // with the interpreter's json (projjson_tree.h), a PROJ string as PROJ
 // reads it (proj_text.h), each judged by the rules of reference_places.h,
-// and GDAL gets the text written from what was read.  A file name is read by
+// and GDAL gets the text written from what was read; the files PROJ looks
+// up by a bare name are judged where PROJ finds them, when it opens them,
+// by the module's file finder (proj_finder.h).  A file name is read by
 // the guard from a descriptor (reference_files.h) and its content goes
 // through the same reading as a text given directly, in the way GDAL reads
 // a file's content (GML with GDAL's own XML parser, gml_tree.h); GDAL gets

@@ -2,7 +2,9 @@
 #include "projection/reference/reference_places.h"
 
 #include "projection/reference/ascii_text.h"
-#include "projection/reference/reference_files.h"
+#include "projection/reference/proj_files.h"
+#include "projection/reference/proj_finder.h"
+#include "projection/reference/proj_lookups.h"
 #include "projection/reference/reference_refusal.h"
 
 #include <algorithm>
@@ -40,6 +42,19 @@ bool plain_value(std::string_view v, bool blanks) {
         if (control(c) || c == ';' || c == '#' || proj_text::blank(c)) return false;
     }
     return true;
+}
+
+// Whether a name PROJ looks up climbs out of the folder it is looked up in:
+// a ".." among its parts.  PROJ puts each of its folders before it, and,
+// with networking on, its endpoint, whose path curl then leaves.
+bool climbs(std::string_view name) {
+    size_t first = 0;
+    for (;;) {
+        const size_t slash = name.find('/', first);
+        if (name.substr(first, slash == std::string_view::npos ? slash : slash - first) == "..") return true;
+        if (slash == std::string_view::npos) return false;
+        first = slash + 1;
+    }
 }
 
 // A name PROJ's rewriting cannot split, join or quote.
@@ -85,6 +100,11 @@ private:
 };
 
 }  // namespace
+
+Places::Places() : parameter_(proj_lookups::reading()), interpreter_(true) {}
+
+Places::Places(std::string parameter, bool interpreter)
+    : parameter_(std::move(parameter)), interpreter_(interpreter) {}
 
 std::string Places::proj_text(std::string_view text) {
     const std::vector<Token> tokens = proj_text::read(text, true);
@@ -143,14 +163,15 @@ void Places::grid_list(std::string_view value, std::string_view place) {
         std::string_view member = value.substr(first, comma == std::string_view::npos ? std::string_view::npos : comma - first);
         if (!member.empty() && member[0] == '@') member.remove_prefix(1);
         // PROJ's grid "null" is its own, no file.
-        if (member != "null") file_name(member, place);
+        if (member != "null") file_name(member, place, Kind::Grid);
         if (comma == std::string_view::npos) return;
         first = comma + 1;
     }
 }
 
 void Places::geogtran_parameter(std::string_view name) {
-    if (starts_ci(name, kDatasetPrefix)) file_name(name.substr(kDatasetPrefix.size()), "a GEOGTRAN dataset");
+    if (starts_ci(name, kDatasetPrefix))
+        file_name(name.substr(kDatasetPrefix.size()), "a GEOGTRAN dataset", Kind::Grid);
 }
 
 bool plain_identifier(std::string_view part) {
@@ -181,23 +202,53 @@ void Places::check_tokens(const std::vector<Token>& tokens, bool words) {
         if (!proj_text::names_files(k.name)) continue;
         if (proj_text::names_init(k.name)) init_value(k.value);
         else if (proj_text::names_grid_list(k.name)) grid_list(k.value, place);
-        else file_name(k.value, place);
+        // a model (defmodel) or triangulation (tinshift) file, read as JSON
+        else file_name(k.value, place, Kind::Json);
     }
 }
 
 void Places::init_value(std::string_view value) {
-    // get_init: the file before the last ':'; io.cpp looks for a file
-    // "epsg" or "IGNF" before it reads "epsg:" and "IGNF:" from the
-    // database; and a name without ':' opens nothing.
+    // get_init: the file before the last ':', and its section after it;
+    // io.cpp asks after a file "epsg" or "IGNF" (the name before the first
+    // ':') before it reads "epsg:" and "IGNF:" from the database; and a
+    // name without ':' opens nothing.
+    constexpr std::string_view kPlace = "+init";
     const size_t last = value.rfind(':');
     if (last == std::string_view::npos) return;
     const size_t first = value.find(':');
-    if (first != last) file_name(value.substr(0, first), "+init");
     const std::string_view file = value.substr(0, last);
-    file_name(file, "+init");
-    if (!inits_.emplace(value).second || inits_.size() > kInits) return;
-    std::string content;
-    if (reference_files::read_init(file, content)) init_section(content, value.substr(last + 1));
+    const std::string section(value.substr(last + 1));
+    for (std::string_view name : {value.substr(0, first), file}) {
+        if (name.find("://") != std::string_view::npos) refuse(why::kFileUrl, name, kPlace);
+        if (!plain_file_name(name)) refuse(why::kNotPlainFile, name, kPlace);
+        if (!proj_files::bypasses_finder(name) && climbs(name)) refuse(why::kClimbingName, name, kPlace);
+    }
+    const std::string* const no_section = nullptr;
+    if (first != last) {
+        const std::string_view asked = value.substr(0, first);
+        if (!proj_files::bypasses_finder(asked)) {
+            if (interpreter_) proj_finder::load_alternatives();
+            proj_lookups::record_init(asked, no_section, value, kPlace, parameter_);
+        } else {
+            opened(asked, kPlace, Kind::Grid);
+        }
+    }
+    if (!proj_files::bypasses_finder(file)) {
+        if (interpreter_) proj_finder::load_alternatives();
+        proj_lookups::record_init(file, &section, value, kPlace, parameter_);
+        return;
+    }
+    // A path of its own, which PROJ opens without its finder: its section
+    // is judged now, once per call.
+    if (!proj_lookups::count_init(value, kPlace)) return;
+    std::string path;
+    if (!proj_files::opened_path(file, path)) return;
+    const std::vector<std::string> sections{section};
+    proj_files::judge(path, kPlace, &sections, false, *this);
+}
+
+void Places::init_sections(std::string_view content, const std::vector<std::string>& sections) {
+    for (const std::string& section : sections) init_section(content, section);
 }
 
 void Places::init_section(std::string_view content, std::string_view section) {
@@ -233,11 +284,33 @@ void Places::init_section(std::string_view content, std::string_view section) {
     check_tokens(proj_text::read(text, false), false);
 }
 
-void Places::file_name(std::string_view name, std::string_view place) {
+void Places::file_name(std::string_view name, std::string_view place, Kind kind) {
     if (name.find("://") != std::string_view::npos) refuse(why::kFileUrl, name, place);
     if (!plain_file_name(name)) refuse(why::kNotPlainFile, name, place);
+    if (proj_files::bypasses_finder(name)) opened(name, place, kind);
+    else if (climbs(name)) refuse(why::kClimbingName, name, place);
+    else record(name);
+}
+
+void Places::model_grid(std::string_view name, std::string_view model) {
+    const std::string place = "a grid of " + std::string(model);
+    name = name.substr(0, name.find('\0'));
+    if (name.find("://") != std::string_view::npos) refuse(why::kFileUrl, name, place);
+    if (proj_files::bypasses_finder(name)) opened(name, place, Kind::Grid);
+    else if (climbs(name)) refuse(why::kClimbingName, name, place);
+    else record(name);
+}
+
+void Places::record(std::string_view name) {
+    if (interpreter_) proj_finder::load_alternatives();
+    proj_lookups::record(name, parameter_);
+}
+
+void Places::opened(std::string_view name, std::string_view place, Kind kind) {
     if (!judged_.emplace(name).second) return;
-    reference_files::check_opened(name, place);
+    std::string path;
+    if (!proj_files::opened_path(name, path)) return;
+    proj_files::judge(path, place, nullptr, kind == Kind::Json, *this);
 }
 
 }  // namespace orb::reference_guard

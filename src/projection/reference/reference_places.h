@@ -21,12 +21,20 @@
 // string value, a geoid model named "PROJ file" and the "Dataset_"
 // parameters of an ESRI GEOGTRAN.  Lists split at ',' and a leading '@'
 // goes, as PROJ reads them; an init value "file:section" names the file
-// before its last ':' (and, for "epsg:" and "IGNF:", the file "epsg" or
-// "IGNF" PROJ looks for first; the section PROJ reads of an init file the
-// guard finds is read as PROJ text too).  Each name must be a plain name, which
-// PROJ's rewriting of pipelines cannot split or join: no blank, ';', '#',
-// quote, '+', '=' or control character, and no URL; and it is judged as the
-// file PROJ opens (reference_files.h).
+// before its last ':' (and, before its first, the file "epsg" or "IGNF"
+// PROJ asks after when it reads "epsg:" and "IGNF:").  Each name must be a
+// plain name, which PROJ's rewriting of pipelines cannot split or join: no
+// blank, ';', '#', quote, '+', '=' or control character, and no URL; and a
+// bare name must hold no ".." part, with which it would leave PROJ's
+// folders and, with networking on, the path of PROJ's endpoint.  A
+// name PROJ opens without looking it up (proj_files::bypasses_finder) is
+// judged here as the file PROJ opens (proj_files::judge): the section PROJ
+// reads of an init file, and a model or triangulation file PROJ reads as
+// JSON, are judged too.  A bare name PROJ looks up through the module's
+// finder, which judges the file PROJ finds when PROJ opens it: it is
+// recorded (proj_lookups.h), with the sections PROJ is to read of an init
+// file.  The grids a model file names ("filename") are judged the same way,
+// but are no plain PROJ text (model_grid).
 //
 // Identifiers (the authority, code and version of AUTHORITY, ID, "id" and
 // "ids") must be plain names of ASCII letters, digits, '_', '-' and '.':
@@ -49,6 +57,14 @@ bool plain_identifier(std::string_view part);
 
 class Places {
 public:
+    // The values of the reference being read on this thread
+    // (proj_lookups::reading), from the interpreter's side: the table of
+    // other names of grids may be read.
+    Places();
+    // The values of a file the finder judges, whose names are charged to
+    // `parameter`; with `interpreter`, the table may be read.
+    Places(std::string parameter, bool interpreter);
+
     // PROJ text, in the plain form.
     std::string proj_text(std::string_view text);
     // A method name: true when it carries PROJ text, which is then written
@@ -67,18 +83,29 @@ public:
     // The name of a parameter of a method that carries PROJ text, which
     // PROJ adds to that text as "+name=value".
     void proj_parameter(std::string_view name);
+    // The sections of the init file `content` PROJ is to read, each read as
+    // PROJ reads it and judged as PROJ text.
+    void init_sections(std::string_view content, const std::vector<std::string>& sections);
+    // A grid named in the model file `model` ("filename"), which PROJ opens
+    // as it stands (up to a NUL).
+    void model_grid(std::string_view name, std::string_view model);
 
 private:
+    // What PROJ reads a file as, beyond its type.
+    enum class Kind { Grid, Json };
+
     void check_tokens(const std::vector<proj_text::Token>& tokens, bool words);
-    void file_name(std::string_view name, std::string_view place);
+    void file_name(std::string_view name, std::string_view place, Kind kind);
     void init_value(std::string_view value);
     void init_section(std::string_view content, std::string_view section);
+    // The file PROJ opens by the path `name` of its own, judged once.
+    void opened(std::string_view name, std::string_view place, Kind kind);
+    void record(std::string_view name);
 
-    // Names already judged, each judged once per text, and the init files
-    // and sections read (at most kInits, so that init files naming each
-    // other end).
-    static constexpr size_t kInits = 16;
-    std::unordered_set<std::string> judged_, inits_;
+    std::string parameter_;
+    bool interpreter_;
+    // Paths of files judged, each judged once per text.
+    std::unordered_set<std::string> judged_;
 };
 
 }  // namespace orb::reference_guard

@@ -61,6 +61,15 @@ inline constexpr const char* kTooLarge =
     "%s (%p) is larger than the 99,998 bytes GDAL reads of a reference file.";
 inline constexpr const char* kInitTooLarge =
     "%s (%p) is larger than the 1 MiB that is read of an init file.";
+inline constexpr const char* kTooManyInits =
+    "The init value %s (%p) is one too many: at most 64 init files and sections are read for "
+    "one call.";
+inline constexpr const char* kModelJson =
+    "%s (%p) starts as JSON, which PROJ reads as a model or triangulation, but is not valid "
+    "JSON or nests deeper than 512 levels.";
+// The finder's sentence when it could not judge a file (out of memory).
+inline constexpr const char* kUnjudged =
+    "A file PROJ looked up by name could not be judged, so it was not opened.";
 // WKT.
 inline constexpr const char* kWktSyntax = "The WKT is malformed at %s: %p.";
 inline constexpr const char* kWktKeyword = "%s is not a WKT keyword that GDAL or PROJ reads.";
@@ -106,6 +115,9 @@ inline constexpr const char* kRemarkDot =
 // Names and places.
 inline constexpr const char* kNotPlainFile =
     "%s (%p) is not a plain file name: no blank, ';', '#', quote, '+', '=' or control character.";
+inline constexpr const char* kClimbingName =
+    "%s (%p) climbs out of the folders PROJ looks it up in with '..', and out of the path of "
+    "the endpoint PROJ would ask for it.";
 inline constexpr const char* kFileUrl =
     "%s (%p) is a URL, which PROJ would fetch from the host it names.";
 inline constexpr const char* kIdentifier =

@@ -1,0 +1,260 @@
+// The file finder the module sets on PROJ's default context: every file PROJ looks up by name is judged where PROJ finds it.
+#include "projection/reference/proj_finder.h"
+
+#include "frame/ref.h"
+#include "projection/reference/proj_files.h"
+#include "projection/reference/proj_lookups.h"
+#include "projection/reference/reference_places.h"
+#include "projection/reference/reference_refusal.h"
+
+#include <proj.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <memory>
+#include <unordered_map>
+
+namespace orb::proj_finder {
+namespace {
+
+using reference_guard::Refused;
+
+// The folders PROJ looks in for a bare name, in its order, and whether it
+// tries the name in the working directory last.
+struct Folders {
+    std::vector<std::string> paths;
+    bool working_directory = false;
+};
+
+// Swapped whole by refresh_folders, read by the finder on any thread.
+std::shared_ptr<const Folders> g_folders;
+
+std::shared_ptr<const Folders> folders() { return std::atomic_load(&g_folders); }
+
+// The other names of grids, read once and kept for the life of the process.
+using Alternatives = std::unordered_map<std::string, std::vector<std::string>>;
+std::atomic<const Alternatives*> g_alternatives{nullptr};
+
+// A name PROJ's settings are read from: PROJ's own folders alone answer it.
+constexpr std::string_view kSettings = "proj.ini";
+
+// The paths of a list PROJ separates with ':', as GDAL reports them (empty
+// ones left out).
+std::vector<std::string> split(std::string_view list) {
+    std::vector<std::string> out;
+    size_t first = 0;
+    for (;;) {
+        const size_t colon = list.find(':', first);
+        const std::string_view part = list.substr(first, colon == std::string_view::npos ? colon : colon - first);
+        if (!part.empty()) out.emplace_back(part);
+        if (colon == std::string_view::npos) return out;
+        first = colon + 1;
+    }
+}
+
+// A path of PROJ_DATA as PROJ opens it: one pair of quotes around it goes.
+std::string unquoted(const std::string& path) {
+    if (path.size() >= 2 && path.front() == '"' && path.back() == '"') return path.substr(1, path.size() - 2);
+    return path;
+}
+
+// PROJ_DATA, or PROJ_LIB when PROJ_DATA is not set, as PROJ reads them
+// (FileManager::getProjDataEnvVar): set when not empty.
+bool data_variable_set() {
+    const char* value = std::getenv("PROJ_DATA");
+    if (!value) value = std::getenv("PROJ_LIB");
+    return value && *value;
+}
+
+// PROJ's own folders as proj_info reports them (its user-writable folder,
+// then PROJ_DATA, or else its data folders), as GDAL reports them too when
+// the host set no search paths of its own; and as PROJ opens them.
+std::vector<std::string> reported_own_folders() {
+    const PJ_INFO info = proj_info();
+    return info.searchpath ? split(info.searchpath) : std::vector<std::string>();
+}
+
+Folders own_folders(const std::vector<std::string>& reported) {
+    Folders f;
+    for (const std::string& path : reported) f.paths.push_back(unquoted(path));
+    f.working_directory = !data_variable_set();
+    return f;
+}
+
+// GDAL's search paths: what osr.GetPROJSearchPaths of the module global osr
+// returns; null when that osr has no such function (a host's own).
+Ref gdal_search_paths() {
+    Ref get = Ref::steal_or_null(PyObject_GetAttrString(global(ORB_STR("osr")).get(), "GetPROJSearchPaths"));
+    if (!get) {
+        if (!PyErr_ExceptionMatches(PyExc_AttributeError)) throw PyError{};
+        PyErr_Clear();
+        return Ref();
+    }
+    return call(get, {});
+}
+
+// The texts of a list of texts; false when it is none.
+bool texts_of(PyObject* list, std::vector<std::string>& out) {
+    if (!PyList_CheckExact(list)) return false;
+    for (Py_ssize_t i = 0; i < PyList_GET_SIZE(list); ++i) {
+        Ref item = Ref::borrow(PyList_GET_ITEM(list, i));
+        if (!PyUnicode_Check(item.get())) return false;
+        out.push_back(utf8(item));
+    }
+    return true;
+}
+
+// The paths PROJ tries for `name`, in its order.
+std::vector<std::string> candidates(std::string_view name, const Folders& f) {
+    std::vector<std::string> out;
+    for (const std::string& folder : f.paths) out.push_back(folder + "/" + std::string(name));
+    if (f.working_directory && name != kSettings) out.emplace_back(name);
+    return out;
+}
+
+// The path PROJ is to open for `name`: the first file PROJ's own search
+// would open, judged; "" (which opens nothing) when there is none or it is
+// refused.
+std::string search(std::string_view name) {
+    const std::shared_ptr<const Folders> f = folders();
+    if (!f) return std::string();
+    const proj_lookups::Recorded recorded = proj_lookups::recorded_init(name);
+    const std::string parameter = recorded.parameter.empty() ? proj_lookups::reading() : recorded.parameter;
+    reference_guard::Places places(parameter, false);
+    const std::string place = "PROJ's look-up of " + std::string(name);
+    for (const std::string& path : candidates(name, *f)) {
+        switch (proj_files::judge(path, place, recorded.init ? &recorded.sections : nullptr, true, places)) {
+            case proj_files::Found::None: continue;
+            case proj_files::Found::Directory: return std::string();
+            case proj_files::Found::File: return path;
+        }
+    }
+    return std::string();
+}
+
+// The finder: PROJ's look-up of `name` on the context `ctx`.
+const char* find(PJ_CONTEXT*, const char* name, void*) noexcept {
+    if (!proj_lookups::watching() || !name) return nullptr;
+    // PROJ opens the path before it asks the finder again on this thread.
+    thread_local std::string found;
+    try {
+        found = search(name);
+    } catch (const Refused& refused) {
+        found.clear();
+        try {
+            proj_lookups::note_refusal(name, refused.sentence);
+        } catch (...) {
+        }
+    } catch (...) {
+        // Out of memory, most likely: nothing is opened, and the note is
+        // kept if it can be.
+        found.clear();
+        try {
+            proj_lookups::note_refusal(name, reference_guard::why::kUnjudged);
+        } catch (...) {
+        }
+    }
+    return found.c_str();
+}
+
+}  // namespace
+
+void install() {
+    std::atomic_store(&g_folders, std::make_shared<const Folders>(own_folders(reported_own_folders())));
+    proj_context_set_file_finder(nullptr, find, nullptr);
+}
+
+void refresh_folders() {
+    // What GDAL reported the last time, kept for the life of the process:
+    // the same report leaves the folders as they are (the common case, read
+    // at every instance, at the cost of one comparison).
+    static Ref* const last_report = new Ref();
+    Ref report = gdal_search_paths();
+    if (report && *last_report) {
+        const int same = PyObject_RichCompareBool(report.get(), last_report->get(), Py_EQ);
+        if (same < 0) throw PyError{};
+        if (same) return;
+    }
+    std::vector<std::string> gdal;
+    const bool reported = report && texts_of(report.get(), gdal) && !gdal.empty();
+    const std::vector<std::string> own = reported_own_folders();
+    auto fresh = std::make_shared<Folders>();
+    if (reported && gdal != own) {
+        // The host's search paths, which PROJ searches alone, as they are.
+        fresh->paths = std::move(gdal);
+    } else {
+        *fresh = own_folders(own);
+    }
+    std::atomic_store(&g_folders, std::shared_ptr<const Folders>(std::move(fresh)));
+    *last_report = std::move(report);
+}
+
+namespace {
+
+// The rows of grid_alternatives of the database PROJ finds, into `table`.
+void read_alternatives(Alternatives& table) {
+    std::string path;
+    if (PJ_CONTEXT* ctx = proj_context_create()) {
+        const char* p = proj_context_get_database_path(ctx);
+        if (p) path = p;
+        proj_context_destroy(ctx);
+    }
+    if (path.empty()) return;
+    Ref pathlib = Ref::steal(PyImport_ImportModule("pathlib"));
+    Ref sqlite3 = Ref::steal(PyImport_ImportModule("sqlite3"));
+    Ref file = call(getattr(pathlib, "Path"), {text(path).get()});
+    Ref uri = Ref::steal(PyUnicode_Concat(call_method(file, ORB_STR("as_uri"), {}), ORB_STR("?mode=ro")));
+    Ref connection = call(getattr(sqlite3, "connect"), {uri.get()}, {{"uri", Py_True}});
+    Ref rows;
+    try {
+        Ref cursor = call_method(connection, ORB_STR("execute"),
+                                 {ORB_STR("SELECT proj_grid_name, old_proj_grid_name FROM grid_alternatives")});
+        rows = call_method(cursor, ORB_STR("fetchall"), {});
+    } catch (const PyError&) {
+        PyObject* pending = PyErr_GetRaisedException();
+        Ref::steal_or_null(PyObject_CallMethod(connection.get(), "close", nullptr));
+        PyErr_Clear();
+        PyErr_SetRaisedException(pending);
+        throw;
+    }
+    call_method(connection, ORB_STR("close"), {});
+    if (!PyList_CheckExact(rows.get())) return;
+    for (Py_ssize_t i = 0; i < PyList_GET_SIZE(rows.get()); ++i) {
+        PyObject* row = PyList_GET_ITEM(rows.get(), i);
+        if (!PyTuple_CheckExact(row) || PyTuple_GET_SIZE(row) != 2) continue;
+        PyObject* grid = PyTuple_GET_ITEM(row, 0);
+        PyObject* old = PyTuple_GET_ITEM(row, 1);
+        if (!PyUnicode_Check(grid) || !PyUnicode_Check(old)) continue;
+        const std::string g = utf8(grid), o = utf8(old);
+        if (g.empty() || o.empty() || g == o) continue;
+        table[g].push_back(o);
+        table[o].push_back(g);
+    }
+}
+
+}  // namespace
+
+void load_alternatives() {
+    // Loaded under the interpreter's lock, so by one thread at a time.
+    if (g_alternatives.load(std::memory_order_acquire)) return;
+    auto table = std::make_unique<Alternatives>();
+    try {
+        read_alternatives(*table);
+    } catch (const PyError&) {
+        // Without the table a name is known by itself alone: PROJ's retry of
+        // an init file under its other name then finds a file judged as a
+        // grid.  The failure is the database's, not the caller's.
+        PyErr_Clear();
+        table->clear();
+    }
+    g_alternatives.store(table.release(), std::memory_order_release);
+}
+
+const std::vector<std::string>* alternatives(std::string_view name) {
+    const Alternatives* a = g_alternatives.load(std::memory_order_acquire);
+    if (!a) return nullptr;
+    const auto it = a->find(std::string(name));
+    return it == a->end() ? nullptr : &it->second;
+}
+
+}  // namespace orb::proj_finder
