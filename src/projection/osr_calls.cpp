@@ -123,15 +123,12 @@ Ref transform_point(PyObject* transformer, PyObject* const* values, size_t n) {
     stack[0] = transformer;
     for (size_t i = 0; i < n && i < kMaxValues; ++i) stack[1 + i] = values[i];
     const size_t count = n < kMaxValues ? n : kMaxValues;
-    // PROJ may open a grid at the first point that needs it.
-    return proj_lookups::refused_or(nullptr, [&] {
-        Ref moved = Ref::steal(PyObject_VectorcallMethod(ORB_STR("TransformPoint"), stack, 1 + count,
-                                                         nullptr));
-        if (PyTuple_CheckExact(moved.get()) && PyTuple_GET_SIZE(moved.get()) >= 2 &&
-            (infinite(PyTuple_GET_ITEM(moved.get(), 0)) || infinite(PyTuple_GET_ITEM(moved.get(), 1))))
-            raise_failed(transformer, values, count);
-        return moved;
-    });
+    Ref moved = Ref::steal(PyObject_VectorcallMethod(ORB_STR("TransformPoint"), stack, 1 + count,
+                                                     nullptr));
+    if (PyTuple_CheckExact(moved.get()) && PyTuple_GET_SIZE(moved.get()) >= 2 &&
+        (infinite(PyTuple_GET_ITEM(moved.get(), 0)) || infinite(PyTuple_GET_ITEM(moved.get(), 1))))
+        raise_failed(transformer, values, count);
+    return moved;
 }
 
 }  // namespace orb::osr_calls

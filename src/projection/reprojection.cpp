@@ -204,14 +204,10 @@ Ref init(Args a) {
     return none();
 }
 
-Ref project(Args a) {
-    PyObject* self = a[0];
-    PyObject* geometry = a[1];
-    Ref transformer = getattr(self, transformer_name());
-    if (transformer.get() == Py_None) return Ref::borrow(geometry);
-    // PROJ may open a grid only now (proj_finder.h).
-    const proj_lookups::Watch watch(false);
+namespace {
 
+// project() of a geometry the instance transforms.
+Ref projected(PyObject* self, PyObject* geometry) {
     Ref type = item_of(geometry, ORB_STR("type"));
     if (!type) invalid_geometry();
     int truth = PyObject_IsTrue(type);
@@ -235,6 +231,20 @@ Ref project(Args a) {
     }
     check_error();
     return geometry_dict(type, ORB_STR("geometries"), members);
+}
+
+}  // namespace
+
+Ref project(Args a) {
+    PyObject* self = a[0];
+    PyObject* geometry = a[1];
+    Ref transformer = getattr(self, transformer_name());
+    if (transformer.get() == Py_None) return Ref::borrow(geometry);
+    // PROJ may open a grid only now, at the first vertex that needs it
+    // (proj_finder.h).  A refusal of the finder's raises once the walk has
+    // ended or failed: a result is never returned after one.
+    const proj_lookups::Watch watch(false);
+    return proj_lookups::refused_or(nullptr, [&] { return projected(self, geometry); });
 }
 
 }  // namespace orb::projectionhelper

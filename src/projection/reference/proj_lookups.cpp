@@ -29,17 +29,14 @@ uint64_t name_hash(std::string_view name) { return std::hash<std::string_view>()
 
 // The thread's call: what it recorded, and the finder's first refusal.
 struct Call {
-    int depth = 0;
     std::string reading;
     std::vector<std::string> parameters{""};
     std::unordered_map<std::string, Entry> inits;
     std::vector<uint64_t> names;
     std::unordered_set<std::string> init_values;
-    bool refused = false;
     std::string refused_name, sentence;
 
-    // Forgets the call; a call that recorded nothing (the common one: most
-    // references name no file) costs a few tests.
+    // Forgets the call.
     void clear() {
         reading.clear();
         if (parameters.size() > 1) parameters.resize(1);
@@ -47,11 +44,8 @@ struct Call {
         if (!inits.empty()) std::unordered_map<std::string, Entry>().swap(inits);
         if (!names.empty()) std::vector<uint64_t>().swap(names);
         if (!init_values.empty()) std::unordered_set<std::string>().swap(init_values);
-        if (refused) {
-            refused = false;
-            refused_name.clear();
-            sentence.clear();
-        }
+        refused_name.clear();
+        sentence.clear();
     }
 
     // The index of `parameter` (three at most: none, source, target).
@@ -86,6 +80,30 @@ struct Call {
 
 thread_local Call call;
 
+// What every watched call asks, kept apart in a plain thread-local, which
+// needs no construction: the depth of Watches, whether the finder has
+// refused a file, and whether `call` holds anything to forget.  Most calls
+// (project(), references that name no file) touch nothing else.
+struct Hot {
+    int depth;
+    bool refused;
+    bool used;
+};
+thread_local Hot hot;
+
+// `call`, about to hold something.
+Call& used_call() {
+    hot.used = true;
+    return call;
+}
+
+void forget() {
+    if (!hot.used) return;
+    call.clear();
+    hot.used = false;
+    hot.refused = false;
+}
+
 // The parameter the name is charged to, "" for none: a search of all the
 // call recorded, made once for a refusal.
 std::string charged_parameter(std::string_view name) {
@@ -116,40 +134,45 @@ void each_name(std::string_view name, Each each) {
 // thread-local object of a shared library is a call.)
 
 Watch::Watch(bool refresh) {
-    Call& c = call;
     // Read before the call counts as begun, so that a failure leaves none.
-    if (refresh && c.depth == 0) proj_finder::refresh_folders();
-    if (c.depth++ == 0) c.clear();
+    if (refresh && hot.depth == 0) proj_finder::refresh_folders();
+    if (hot.depth++ == 0) forget();
 }
 
 Watch::~Watch() {
-    Call& c = call;
-    if (--c.depth == 0) c.clear();
+    if (--hot.depth == 0) forget();
 }
 
-Reading::Reading(PyObject* parameter) : before_(call.reading) { call.reading = utf8(parameter); }
+Reading::Reading(PyObject* parameter) {
+    Call& c = used_call();
+    before_ = c.reading;
+    c.reading = utf8(parameter);
+}
 
 Reading::~Reading() { call.reading = std::move(before_); }
 
-bool watching() { return call.depth > 0; }
+bool watching() { return hot.depth > 0; }
 
 void record(std::string_view name, std::string_view parameter) {
-    const uint64_t index = call.parameter_index(parameter);
-    each_name(name, [&](std::string_view n) { call.names.push_back(name_hash(n) | index); });
+    Call& c = used_call();
+    const uint64_t index = c.parameter_index(parameter);
+    each_name(name, [&](std::string_view n) { c.names.push_back(name_hash(n) | index); });
 }
 
 void record_init(std::string_view name, const std::string* section, std::string_view value,
                  std::string_view place, std::string_view parameter) {
-    call.count(value, place);
+    Call& c = used_call();
+    c.count(value, place);
     each_name(name, [&](std::string_view n) {
-        Entry& e = call.init_entry(n, parameter);
-        if (section) call.add_section(e, *section);
+        Entry& e = c.init_entry(n, parameter);
+        if (section) c.add_section(e, *section);
     });
 }
 
 bool count_init(std::string_view value, std::string_view place) {
-    if (call.init_values.count(std::string(value))) return false;
-    call.count(value, place);
+    Call& c = used_call();
+    if (c.init_values.count(std::string(value))) return false;
+    c.count(value, place);
     return true;
 }
 
@@ -166,24 +189,24 @@ Recorded recorded_init(std::string_view name) {
 std::string reading() { return call.reading; }
 
 void note_refusal(std::string_view name, std::string sentence) {
-    Call& c = call;
-    if (c.refused) return;
-    c.refused = true;
+    if (hot.refused) return;
+    hot.refused = true;
+    Call& c = used_call();
     c.refused_name.assign(name);
     c.sentence = std::move(sentence);
 }
 
 void raise_refusal(PyObject* parameter, bool failed) {
+    if (!hot.refused) return;
     Call& c = call;
-    if (!c.refused) return;
     // An interruption (KeyboardInterrupt, SystemExit) goes on as it is.
     if (failed && !PyErr_ExceptionMatches(PyExc_Exception)) {
-        c.refused = false;
+        hot.refused = false;
         return;
     }
     const std::string charged = charged_parameter(c.refused_name);
     const std::string sentence = std::move(c.sentence);
-    c.refused = false;
+    hot.refused = false;
     c.refused_name.clear();
     // GDAL's own exception (for a grid PROJ then did not find, say) becomes
     // the context of the refusal that explains it.
