@@ -136,6 +136,7 @@ LATE_GRIDS = 4
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests"))
 import large_references  # noqa: E402  (the shapes the tests use)
+from osr_support import deformation_model  # noqa: E402
 from resident import reset_peak, status  # noqa: E402
 
 
@@ -882,16 +883,7 @@ class Lookups:
         name = f"model{self.models % MODEL_FILES}.json"
         grid = r.choice([f"{self.url}/model{self.models}.tif", "pipe", os.path.join(self.home, "pipe"),
                          "sub/../../far/pipe", "absent.tif", self.url.replace("http", "HTTP") + "/m.tif"])
-        box = {"type": "bbox", "parameters": {"bbox": [-180, -90, 180, 90]}}
-        content = json.dumps({
-            "file_type": "deformation_model_master_file", "format_version": "1.0",
-            "source_crs": "EPSG:4326", "target_crs": "EPSG:4326", "definition_crs": "EPSG:4326",
-            "horizontal_offset_unit": "metre", "horizontal_offset_method": "addition", "extent": box,
-            "time_extent": {"first": "1900-01-01T00:00:00Z", "last": "2050-01-01T00:00:00Z"},
-            "components": [{"displacement_type": "horizontal", "uncertainty_type": "none", "extent": box,
-                            "spatial_model": {"type": "GeoTIFF", "interpolation_method": "bilinear",
-                                              "filename": grid},
-                            "time_function": {"type": "constant", "parameters": {}}}]})
+        content = deformation_model(grid)
         k = r.random()
         if k < 0.15:
             content = content.replace("/", "\\/")

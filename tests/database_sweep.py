@@ -34,6 +34,7 @@ import warnings
 from osgeo import gdal, osr
 
 from models.orbalt import ProjectionHelper
+from osr_support import reference
 
 DATABASE = "/usr/share/proj/proj.db"
 FORMS = ("code", "WKT1", "ESRI", "WKT2_2015", "WKT2_2019", "PROJJSON", "PROJ")
@@ -45,15 +46,6 @@ def codes(database=DATABASE):
     with sqlite3.connect(f"file:{database}?mode=ro", uri=True) as db:
         return db.execute("SELECT auth_name, code FROM crs_view ORDER BY auth_name, code").fetchall()
 
-
-def reference(value):
-    srs = osr.SpatialReference()
-    if isinstance(value, int):
-        srs.ImportFromEPSG(value)
-    else:
-        srs.SetFromUserInput(value)
-    srs.SetAxisMappingStrategy(osr.OAMS_TRADITIONAL_GIS_ORDER)
-    return srs
 
 
 def texts(authority, code):

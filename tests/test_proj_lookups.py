@@ -36,7 +36,7 @@ from pathlib import Path
 import pytest
 
 from models.orbalt import ProjectionHelper
-from osr_support import reference
+from osr_support import deformation_model, reference
 from test_reprojection import (  # noqa: F401  (fixtures are used by name)
     TESTS, endpoint, http_server, listener, proj_method, proj_network)
 
@@ -139,19 +139,6 @@ def bound_method(name):
     return text[:start] + f'METHOD["{name}"]' + text[end:]
 
 
-def model(grid):
-    """A deformation model file whose one component's grid is `grid`."""
-    box = {"type": "bbox", "parameters": {"bbox": [-180, -90, 180, 90]}}
-    return json.dumps({
-        "file_type": "deformation_model_master_file", "format_version": "1.0",
-        "source_crs": "EPSG:4326", "target_crs": "EPSG:4326", "definition_crs": "EPSG:4326",
-        "horizontal_offset_unit": "metre", "horizontal_offset_method": "addition", "extent": box,
-        "time_extent": {"first": "1900-01-01T00:00:00Z", "last": "2050-01-01T00:00:00Z"},
-        "components": [{"displacement_type": "horizontal", "uncertainty_type": "none", "extent": box,
-                        "spatial_model": {"type": "GeoTIFF", "interpolation_method": "bilinear",
-                                          "filename": grid},
-                        "time_function": {"type": "constant", "parameters": {}}}]})
-
 
 def write(path, content):
     Path(path).write_text(content, encoding="utf-8")
@@ -186,8 +173,8 @@ def hostile_cases(p, fifos, host):
     # directory (opened at the first point that needs it).
     models = p / "model"
     models.mkdir()
-    write(models / "m.json", model(f"{host}/m4.tif"))
-    write(models / "f.json", model("pipe4"))
+    write(models / "m.json", deformation_model(f"{host}/m4.tif"))
+    write(models / "f.json", deformation_model("pipe4"))
     fifo4 = fifos.make(models / "pipe4")
     point4 = EUROPE + [0.0, 2020.0]
     cases["4 model file, its grid a URL"] = Case(
@@ -242,24 +229,21 @@ def fresh(case):
         os.unlink(case.opens)
 
 
+# The first line of a child interpreter's script: the tests' support modules
+# on its path.
+CHILD_PATH = f"import sys; sys.path.insert(0, {os.path.dirname(os.path.abspath(__file__))!r})\n"
+
+
 # Makes the instance (or GDAL's own transformation), makes a late grid a FIFO
 # when the case has one, projects the point; prints the outcome as one line
 # of JSON: "refused" (exactly the base exception) or the exception's type,
 # and the message.
-RUN = """
+RUN = CHILD_PATH + """
 import json, os, sys
 from models.orbalt import ProjectionHelper
 from osgeo import osr
 source, target, point, late, gdal = json.loads(sys.argv[1])
-
-def reference(value):
-    srs = osr.SpatialReference()
-    if isinstance(value, int):
-        srs.ImportFromEPSG(value)
-    else:
-        srs.SetFromUserInput(value)
-    srs.SetAxisMappingStrategy(osr.OAMS_TRADITIONAL_GIS_ORDER)
-    return srs
+from osr_support import reference
 
 def run():
     if gdal:
@@ -397,7 +381,7 @@ def test_hostile_files_proj_looks_up_are_refused_unopened(hostile, item, network
 # Compares, in a new interpreter (so that PROJ's settings are read afresh),
 # ProjectionHelper(source, target) with GDAL's own calls: the ESRI texts and
 # the point (or the same exception); prints one line of JSON for each pair.
-COMPARE = """
+COMPARE = CHILD_PATH + """
 import json, sys
 from osgeo import osr
 from models.orbalt import ProjectionHelper
@@ -405,15 +389,7 @@ osr.UseExceptions()
 pairs, point, search_paths = json.loads(sys.argv[1])
 if search_paths:
     osr.SetPROJSearchPaths(search_paths)
-
-def reference(value):
-    srs = osr.SpatialReference()
-    if isinstance(value, int):
-        srs.ImportFromEPSG(value)
-    else:
-        srs.SetFromUserInput(value)
-    srs.SetAxisMappingStrategy(osr.OAMS_TRADITIONAL_GIS_ORDER)
-    return srs
+from osr_support import reference
 
 def outcome(call):
     try:
@@ -539,8 +515,8 @@ def json_texts():
     """Texts that open as JSON, each with the grid HOST somewhere in it: by
     what PROJ's JSON reader makes of it, valid JSON ("url": its grid
     refused) or not ("json": the file refused)."""
-    valid = json.loads(model(HOST))
-    bare = json.loads(model("absent.tif"))
+    valid = json.loads(deformation_model(HOST))
+    bare = json.loads(deformation_model("absent.tif"))
     deep_ok = {"a": valid}
     for _ in range(100):
         deep_ok = {"x": [deep_ok]}
