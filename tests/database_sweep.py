@@ -34,7 +34,7 @@ import warnings
 from osgeo import gdal, osr
 
 from models.orbalt import ProjectionHelper
-from osr_support import reference
+from osr_support import outcome, reference
 
 DATABASE = "/usr/share/proj/proj.db"
 FORMS = ("code", "WKT1", "ESRI", "WKT2_2015", "WKT2_2019", "PROJJSON", "PROJ")
@@ -82,13 +82,6 @@ def esri(srs):
     copy = srs.Clone()
     copy.MorphToESRI()
     return copy.ExportToWkt()
-
-
-def outcome(call):
-    try:
-        return call()
-    except Exception as e:
-        return f"{type(e).__name__}: {e}"
 
 
 def gdal_calls(source, target, point):

@@ -78,16 +78,22 @@ def wkt_proj_methods(size):
                            size - len(head) - len(tail), cut=False) + tail
 
 
-def bound_grid_list(size):
-    # PROJJSON of a reference bound through a list of many optional grids.
+def bound_through_grids(size, first, further):
+    # PROJJSON of a reference bound through a list of grids, `first` and then
+    # further(k) for k = 0, 1, ..., as many as fill `size` characters.
     import osgeo.osr as osr
     srs = osr.SpatialReference()
     srs.SetFromUserInput("+proj=longlat +ellps=WGS84 +nadgrids=@null +type=crs")
     value = json.loads(srs.ExportToPROJJSON())
     head = len(json.dumps(value))
-    value["transformation"]["parameters"][0]["value"] = "@null" + repeated(
-        lambda k: f",@g{k}", size - head, cut=False)
+    value["transformation"]["parameters"][0]["value"] = first + repeated(
+        further, size - head, cut=False)
     return json.dumps(value)
+
+
+def bound_grid_list(size):
+    # A list of many optional grids.
+    return bound_through_grids(size, "@null", lambda k: f",@g{k}")
 
 
 def short_name(k):
@@ -103,16 +109,9 @@ def short_name(k):
 
 
 def bound_short_grid_names(size):
-    # PROJJSON of a reference bound through a list of many distinct grids of
-    # short names, each of which PROJ would look up.
-    import osgeo.osr as osr
-    srs = osr.SpatialReference()
-    srs.SetFromUserInput("+proj=longlat +ellps=WGS84 +nadgrids=@null +type=crs")
-    value = json.loads(srs.ExportToPROJJSON())
-    head = len(json.dumps(value))
-    value["transformation"]["parameters"][0]["value"] = "null" + repeated(
-        lambda k: "," + short_name(k), size - head, cut=False)
-    return json.dumps(value)
+    # A list of many distinct grids of short names, each of which PROJ would
+    # look up.
+    return bound_through_grids(size, "null", lambda k: "," + short_name(k))
 
 
 WKT2 = ('GEOGCRS["WGS 84",DATUM["World Geodetic System 1984",ELLIPSOID["WGS 84",6378137,'

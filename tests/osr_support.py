@@ -1,7 +1,7 @@
 """GDAL spatial references as the projection tests build them: from an EPSG
 code or any text GDAL reads, in the traditional GIS axis order; and the
 content of a deformation model file, which the tests and the fuzzing write
-for PROJ to find."""
+for PROJ to find; and the outcome of a call, compared with GDAL's own."""
 import json
 
 from osgeo import osr
@@ -15,6 +15,14 @@ def reference(value):
         srs.SetFromUserInput(value)
     srs.SetAxisMappingStrategy(osr.OAMS_TRADITIONAL_GIS_ORDER)
     return srs
+
+
+def outcome(call):
+    """What a call returns, or its exception's type and text."""
+    try:
+        return call()
+    except Exception as e:
+        return f"{type(e).__name__}: {e}"
 
 
 def deformation_model(grid):

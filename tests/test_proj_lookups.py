@@ -389,13 +389,7 @@ osr.UseExceptions()
 pairs, point, search_paths = json.loads(sys.argv[1])
 if search_paths:
     osr.SetPROJSearchPaths(search_paths)
-from osr_support import reference
-
-def outcome(call):
-    try:
-        return call()
-    except Exception as e:
-        return f"{type(e).__name__}: {e}"
+from osr_support import outcome, reference
 
 def esri(srs):
     copy = srs.Clone()

@@ -33,7 +33,7 @@ from osgeo import osr
 from pyproj.enums import WktVersion
 
 from models.orbalt import ProjectionHelper
-from osr_support import reference
+from osr_support import outcome, reference
 from test_reference_guard import refusal
 # The fixtures and builders of the earlier rounds of these checks.
 from test_reprojection import (  # noqa: F401  (fixtures are used by name)
@@ -625,13 +625,6 @@ def point_of(text):
             (area.south_lat_degree + area.north_lat_degree) / 2]
 
 
-def result(call):
-    try:
-        return call()
-    except Exception as e:
-        return f"{type(e).__name__}: {e}"
-
-
 def gdal_point(source, target, xy):
     transformation = osr.CoordinateTransformation(reference(source), reference(target))
     return list(transformation.TransformPoint(*xy)[:2])
@@ -644,13 +637,13 @@ def assert_reads_as_gdal(text):
     assert ProjectionHelper(text, 3857).sourceProjection == want
     assert ProjectionHelper(4326, text).targetProjection == want
     lonlat = point_of(text)
-    forward = result(lambda: gdal_point(4326, text, lonlat))
+    forward = outcome(lambda: gdal_point(4326, text, lonlat))
     point = {"type": "Point", "coordinates": lonlat}
-    assert result(lambda: ProjectionHelper(4326, text).project(point)["coordinates"]) == forward
+    assert outcome(lambda: ProjectionHelper(4326, text).project(point)["coordinates"]) == forward
     if isinstance(forward, list):
         back = {"type": "Point", "coordinates": forward}
-        assert result(lambda: ProjectionHelper(text, 4326).project(back)["coordinates"]) == \
-            result(lambda: gdal_point(text, 4326, forward))
+        assert outcome(lambda: ProjectionHelper(text, 4326).project(back)["coordinates"]) == \
+            outcome(lambda: gdal_point(text, 4326, forward))
 
 
 def pyproj_texts():
