@@ -690,3 +690,30 @@ def test_search_paths_the_host_sets_later_are_followed(place):
     rows = json.loads(done.stdout.splitlines()[-1])
     assert [ours == gdal for ours, gdal in rows] == [True] * 3, rows
     assert [isinstance(ours, list) for ours, _ in rows] == [False, True, False], rows
+
+
+WITHOUT_SQLITE = """
+import sys
+sys.modules["sqlite3"] = None      # PROJ's database cannot be read for other names
+from models.orbalt import ProjectionHelper
+for text in ("+proj=longlat +ellps=WGS84 +nadgrids=@null +type=crs", "+init=conus:1 +type=crs"):
+    try:
+        ProjectionHelper(text, 4326)
+        print("made")
+    except ImportError:
+        print("ImportError")
+"""
+
+
+def test_init_files_are_refused_when_their_other_names_cannot_be_read(place, fifos):
+    # PROJ retries an init file it does not find under the other name its
+    # database gives it.  Without that table the file under the other name
+    # would be judged as a grid and read by PROJ as PROJ text, unjudged; the
+    # init value raises instead, while grids need no table.
+    fifos.make(place / "block")
+    write(place / GRID_NAME, "<1> +proj=longlat +ellps=WGS84 +nadgrids=./block +type=crs\n")
+    done = subprocess.run([sys.executable, "-c", WITHOUT_SQLITE], capture_output=True, text=True,
+                          timeout=60, cwd=place)
+    assert done.returncode == 0, done.stderr[-2000:]
+    assert done.stdout.split() == ["made", "ImportError"]
+    assert fifos.opened == []

@@ -194,11 +194,18 @@ names:
   context GDAL made before the module was loaded (on a thread that used
   GDAL's spatial references before the import) keeps PROJ's own search; a
   file swapped for another between the finder's judgement and PROJ's open
-  of the same path is PROJ's; and what PROJ and GDAL keep of a call whose
-  file was refused (PROJ that the grid is missing, for the thread's
-  context; GDAL the transformation built without it, for the process) is
-  taken again by a later instance that needs the same, which is then built
-  as though the file were absent and not refused again.
+  of the same path is PROJ's, and so is a file that appears only after the
+  text was read at a path of its own (PROJ tries an absent grid again at
+  project()); the folders are read when an instance is made, so that
+  project() looks where the instance made last looked, and search paths
+  the host sets later are followed from the next instance on; an init
+  section PROJ keeps for the process once read (by the host's own calls
+  too) is taken from there without the file being opened; and what PROJ
+  and GDAL keep of a call whose file was refused (PROJ that the grid is
+  missing, for the thread's context; GDAL the transformation built without
+  it, for the process) is taken again by a later instance that needs the
+  same, which is then built as though the file were absent and not
+  refused again.
 - The authority, code and version of an identifier (WKT AUTHORITY and ID,
   PROJJSON id and ids) must be plain names of ASCII letters, digits, '_',
   '-' and '.': GDAL reads "authority:code" as a reference of its own while

@@ -234,20 +234,27 @@ void read_alternatives(Alternatives& table) {
 
 }  // namespace
 
-void load_alternatives() {
-    // Loaded under the interpreter's lock, so by one thread at a time.
+void load_alternatives(bool required) {
     if (g_alternatives.load(std::memory_order_acquire)) return;
     auto table = std::make_unique<Alternatives>();
     try {
         read_alternatives(*table);
     } catch (const PyError&) {
-        // Without the table a name is known by itself alone: PROJ's retry of
-        // an init file under its other name then finds a file judged as a
-        // grid.  The failure is the database's, not the caller's.
+        // Without the table a name is known by itself alone, which is enough
+        // for a grid: the finder judges whatever file PROJ finds under either
+        // name by its type.  An init file is not: PROJ retries it under its
+        // other name and would read as PROJ text a file the finder took for
+        // a grid, so the caller raises the database's failure.  Nothing is
+        // kept, and a later call reads the table again.
+        if (required) throw;
         PyErr_Clear();
-        table->clear();
+        return;
     }
-    g_alternatives.store(table.release(), std::memory_order_release);
+    // sqlite3 lets the interpreter's lock go while it reads, so two threads
+    // may both have read the table: the first one kept serves.
+    const Alternatives* none = nullptr;
+    if (g_alternatives.compare_exchange_strong(none, table.get(), std::memory_order_acq_rel))
+        table.release();
 }
 
 const std::vector<std::string>* alternatives(std::string_view name) {

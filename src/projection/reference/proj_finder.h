@@ -31,7 +31,12 @@
 // context of a thread that used GDAL's spatial references before the
 // import) keeps PROJ's own search; a name swapped for another file between
 // the finder's judgement and PROJ's open of the same path is opened by
-// PROJ; files PROJ fetches from the host's endpoint are the host's.
+// PROJ; a path of its own PROJ opens without asking (the guard judges it
+// when the text is read, and a file that appears there later is PROJ's);
+// an init section PROJ keeps for the process once read, by whomever, is
+// not opened again; files PROJ fetches from the host's endpoint are the
+// host's.  The folders are read again when an instance is made
+// (refresh_folders), not at each project().
 #pragma once
 
 #include <string>
@@ -49,8 +54,10 @@ void install();
 void refresh_folders();
 
 // Reads, with the interpreter, the other names PROJ's database gives grids
-// (its grid_alternatives table, both ways), once.
-void load_alternatives();
+// (its grid_alternatives table, both ways), once.  When the database cannot
+// be read, nothing is kept and, when `required` (for an init file), the
+// interpreter's exception is raised.
+void load_alternatives(bool required);
 
 // The other names of `name` read by load_alternatives (null when none or
 // not read).

@@ -227,14 +227,14 @@ void Places::init_value(std::string_view value) {
     if (first != last) {
         const std::string_view asked = value.substr(0, first);
         if (!proj_files::bypasses_finder(asked)) {
-            if (interpreter_) proj_finder::load_alternatives();
+            if (interpreter_) proj_finder::load_alternatives(true);
             proj_lookups::record_init(asked, no_section, value, kPlace, parameter_);
         } else {
             opened(asked, kPlace, Kind::Grid);
         }
     }
     if (!proj_files::bypasses_finder(file)) {
-        if (interpreter_) proj_finder::load_alternatives();
+        if (interpreter_) proj_finder::load_alternatives(true);
         proj_lookups::record_init(file, &section, value, kPlace, parameter_);
         return;
     }
@@ -302,7 +302,7 @@ void Places::model_grid(std::string_view name, std::string_view model) {
 }
 
 void Places::record(std::string_view name) {
-    if (interpreter_) proj_finder::load_alternatives();
+    if (interpreter_) proj_finder::load_alternatives(false);
     proj_lookups::record(name, parameter_);
 }
 
