@@ -847,6 +847,25 @@ def test_touching_rings_keep_the_label_of_the_plain_containment_test(name):
     assert Topology.build(copy.deepcopy(rings))["centroid"] == model_label(rings)
 
 
+# Rings of five vertices that run along two sides of their box and back,
+# which the prepared test takes for the rectangle they span.
+FOLDED_BOXES = {
+    "along two sides and back": [ring((100.0, 200.0), (200.0, 200.0), (200.0, 100.0), (200.0, 200.0))],
+    "out, back and up": [ring((0.0, 0.0), (300.0, 0.0), (0.0, 0.0), (0.0, 200.0))],
+    "in metres": [ring((500000.0, 4.2e6), (500000.0, 4.21e6), (520000.0, 4.21e6), (500000.0, 4.21e6))],
+}
+
+
+@pytest.mark.parametrize("number", [float, int])
+@pytest.mark.parametrize("name", FOLDED_BOXES)
+def test_a_ring_folded_along_its_box_keeps_the_label_of_the_plain_containment_test(name, number):
+    rings = FOLDED_BOXES[name]
+    label = model_label(rings)
+    assert model_label(rings, inside_of=prepared_contains) != label
+    given = [[[number(x), number(y)] for x, y in r] for r in rings]
+    assert Topology.build(given)["centroid"] == label
+
+
 # Families of some three thousand polygons, in degrees and metres, valid and
 # self-crossing, with holes that lie apart, touch, overlap or stray, jagged
 # outlines among them.  The digests of their labels were recorded while the
