@@ -847,6 +847,63 @@ def test_touching_rings_keep_the_label_of_the_plain_containment_test(name):
     assert Topology.build(copy.deepcopy(rings))["centroid"] == model_label(rings)
 
 
+def disc_touched(n=2000, repeat_shell=False, repeat_hole=False):
+    """A disc of n vertices, 2,000 across, with a triangular hole touching
+    its first vertex; either ring may repeat the vertex where they touch."""
+    outer = [[1000.0 * math.cos(2 * math.pi * k / n), 1000.0 * math.sin(2 * math.pi * k / n)] for k in range(n)]
+    outer = ([list(outer[0])] if repeat_shell else []) + outer + [list(outer[0])]
+    hole = [[1000.0, 0.0]] * (2 if repeat_hole else 1) + [[500.0, -100.0], [500.0, 100.0], [1000.0, 0.0]]
+    return [outer, [list(v) for v in hole]]
+
+
+def diamond_chain(k):
+    """k diamonds in a row inside a box, each touching the next at a corner,
+    where their edges run on along one line."""
+    return [box_ring_at(0.0, 0.0, 10.0 * k + 20.0, 100.0)] + [
+        ring((x, 50.0), (x + 5.0, 45.0), (x + 10.0, 50.0), (x + 5.0, 55.0)) for x in (10.0 + 10.0 * i for i in range(k))]
+
+
+# A valid polygon whose rings touch at single points is prepared as soon as
+# the plain test has cost enough: a vertex repeated there or not, edges that
+# leave the point along one line.
+TOUCHING_PREPARED = {
+    "a hole touching a disc": disc_touched(),
+    "the disc's vertex repeated": disc_touched(repeat_shell=True),
+    "the hole's vertex repeated": disc_touched(repeat_hole=True),
+    "both repeated": disc_touched(repeat_shell=True, repeat_hole=True),
+    "a chain of 100 diamonds": diamond_chain(100),
+}
+
+
+@pytest.mark.parametrize("name", TOUCHING_PREPARED)
+def test_rings_touching_at_single_points_are_prepared(monkeypatch, name):
+    rings = TOUCHING_PREPARED[name]
+    made = []
+    shape = shapely.geometry.shape
+    monkeypatch.setattr(shapely.geometry, "shape", lambda d: made.append(shape(d)) or made[-1])
+    Topology.build(copy.deepcopy(rings))
+    assert made[0].is_valid and shapely.is_prepared(made[0])
+
+
+# Rings of five vertices that run along two sides of their box and back,
+# which the prepared test takes for the rectangle they span.
+FOLDED_BOXES = {
+    "along two sides and back": [ring((100.0, 200.0), (200.0, 200.0), (200.0, 100.0), (200.0, 200.0))],
+    "out, back and up": [ring((0.0, 0.0), (300.0, 0.0), (0.0, 0.0), (0.0, 200.0))],
+    "in metres": [ring((500000.0, 4.2e6), (500000.0, 4.21e6), (520000.0, 4.21e6), (500000.0, 4.21e6))],
+}
+
+
+@pytest.mark.parametrize("number", [float, int])
+@pytest.mark.parametrize("name", FOLDED_BOXES)
+def test_a_ring_folded_along_its_box_keeps_the_label_of_the_plain_containment_test(name, number):
+    rings = FOLDED_BOXES[name]
+    label = model_label(rings)
+    assert model_label(rings, inside_of=prepared_contains) != label
+    given = [[[number(x), number(y)] for x, y in r] for r in rings]
+    assert Topology.build(given)["centroid"] == label
+
+
 # Families of some three thousand polygons, in degrees and metres, valid and
 # self-crossing, with holes that lie apart, touch, overlap or stray, jagged
 # outlines among them.  The digests of their labels were recorded while the

@@ -16,9 +16,11 @@
 //   point ring by ring (inside the shell, outside each hole, each by the
 //   parity of a ray's crossings with that ring), the prepared one by the
 //   parity of its crossings with all the rings together, over an index of
-//   the edges.  With one ring that is the same count, valid ring or not;
-//   with holes the verdicts agree once every hole lies inside the shell and
-//   apart from the other holes (touching at single points at most), which
+//   the edges.  With one ring that is the same count, valid ring or not,
+//   but for a ring of five vertices that folds back along its box, which
+//   the prepared test takes for a rectangle (see folded_box); with holes
+//   the verdicts agree once every hole lies inside the shell and apart
+//   from the other holes (touching at single points at most), which
 //   hole_layout.cpp proves from the vertices within a work bound linear in
 //   them, or gives up on (then the plain test is kept).  shapely's validity
 //   test is not asked: on an outline whose edges' boxes overlap widely (a
@@ -120,6 +122,19 @@ bool orientation_exact(const double* xy, size_t n) {
         if (c != 0 && !(c >= kLeastExact && c <= kMostExact)) return false;
     }
     return true;
+}
+
+// The prepared test takes a ring of five vertices, each at a corner of its
+// box and each step along one axis, for a rectangle, and finds every point
+// inside the box inside.  Such a ring that runs along an axis and straight
+// back (a vertex met again two steps on) is two sides of the box with
+// nothing inside them, as the plain test finds: it keeps the plain test.
+bool folded_box(const double* xy, size_t vertices) {
+    if (vertices != 5) return false;
+    for (size_t i = 0; i + 2 < vertices; ++i) {
+        if (xy[2 * i] == xy[2 * i + 4] && xy[2 * i + 1] == xy[2 * i + 5]) return true;
+    }
+    return false;
 }
 
 // A contiguous buffer of an array, held while the handle lives.
@@ -461,14 +476,16 @@ struct CellMeasure::Compiled {
                 if (!kCoordinates.is_wrapper(coordinates_now)) return;
                 Ref xy = call(coordinates_now, {}, {{"geometry", polygon.get()}});
                 View v(xy, PyBUF_C_CONTIGUOUS | PyBUF_FORMAT);
-                if (!v.holds(2 * vertices, sizeof(double), "d") ||
-                    !orientation_exact(static_cast<const double*>(v.data()), 2 * vertices))
-                    return;
+                if (!v.holds(2 * vertices, sizeof(double), "d")) return;
+                const double* from = static_cast<const double*>(v.data());
+                if (!orientation_exact(from, 2 * vertices) || folded_box(from, vertices)) return;
             } else {
                 if (!read_outline() || !orientation_exact(outline.data(), 2 * vertices)) return;
                 if (rings > 1) {
                     const OutlineIndex* made = outline_index();
                     if (!made || !holes_inside_and_apart(*made, ring_sizes)) return;
+                } else if (folded_box(outline.data(), vertices)) {
+                    return;
                 }
             }
             call(prepare, {polygon});

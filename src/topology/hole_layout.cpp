@@ -17,9 +17,11 @@
 // their segments is shown apart by their boxes or by the signs of
 // orientation tests (both ends of one strictly on one side of the other's
 // line), or shown to meet only at an end of one of them (an end of both, or
-// an end of one exactly on the other, its other end off that line).  Two
-// rings meet at one point at most, and each of them passes it once, at a
-// vertex or inside a segment.  (2) A vertex of each hole on no other ring
+// an end of one exactly on the other, its other end off that line, or a
+// segment of no length on the other; two segments from one vertex along one
+// line meet there only when they leave it in opposite directions).  Two rings meet at one point at most,
+// and each of them passes it once, at a vertex (repeated or not) or inside
+// a segment.  (2) A vertex of each hole on no other ring
 // lies inside the shell and outside every other hole: by the parity of the
 // crossings of a ray from it with each ring whose box holds it (a ring whose
 // box does not hold the point has it outside).  The ray runs east, north,
@@ -177,16 +179,27 @@ bool inside_segment(const double* p, const double* u, const double* v) {
 
 // Where segments a-b and c-d meet at one point only, an end of one of them
 // (an end of both, or an end of one inside the other), that point, and true;
-// false when they meet otherwise or the signs cannot tell.  The other ends
-// are not on one line through that point.
+// false when they meet otherwise or the signs cannot tell.
 bool touch(const double* a, const double* b, const double* c, const double* d, const double*& at) {
+    // A segment of no length (a vertex repeated) that is not apart from the
+    // other lies on it: its one point is where they meet.
+    if (same_point(a, b) || same_point(c, d)) {
+        at = same_point(a, b) ? a : c;
+        return true;
+    }
     const int shared = same_point(a, c) + same_point(a, d) + same_point(b, c) + same_point(b, d);
     if (shared > 1) return false;
     if (shared == 1) {
         const double* q = same_point(a, c) || same_point(a, d) ? a : b;
         const double* s_end = q == a ? b : a;
         const double* t_end = same_point(q, c) ? d : c;
-        if (orientation_sign(q, s_end, t_end) == 0) return false;
+        // On one line through q they meet only at q when they leave it in
+        // opposite directions: the signs of the differences tell that
+        // exactly, along x unless the line is upright.
+        if (orientation_sign(q, s_end, t_end) == 0) {
+            const int k = s_end[0] != q[0] ? 0 : 1;
+            if ((s_end[k] > q[k]) == (t_end[k] > q[k])) return false;
+        }
         at = q;
         return true;
     }
@@ -320,7 +333,8 @@ bool holds_point(const std::vector<Point>& sorted, const double* p) {
 }
 
 // Each pair of rings that touch does so at one point, which each of the two
-// passes once: each ring less that point is then one connected line apart
+// passes once (at one vertex, or a run of a repeated one, or inside one
+// segment): each ring less that point is then one connected line apart
 // from the other ring.  Fills `points_of` with every ring's touching points,
 // sorted.
 bool touches_single(const OutlineIndex& index, const std::vector<size_t>& ring_sizes,
@@ -365,8 +379,16 @@ bool touches_single(const OutlineIndex& index, const std::vector<size_t>& ring_s
                     if (v < index.last_vertex(d) && inside_segment(p, xy + 2 * v, xy + 2 * v + 2)) ++through;
                 }
             }
+            // A run of vertices at q (a vertex repeated, the closing vertex
+            // after the last) is one pass.
             std::sort(at.begin(), at.end());
-            if ((std::unique(at.begin(), at.end()) - at.begin()) + through != 1) return false;
+            at.erase(std::unique(at.begin(), at.end()), at.end());
+            size_t passes = through;
+            for (size_t v : at) {
+                const size_t before = v == start[r] ? closing - 1 : v - 1;
+                if (!std::binary_search(at.begin(), at.end(), before)) ++passes;
+            }
+            if (passes != 1) return false;
         }
     }
     return true;
