@@ -856,11 +856,14 @@ def disc_touched(n=2000, repeat_shell=False, repeat_hole=False):
     return [outer, [list(v) for v in hole]]
 
 
-def diamond_chain(k):
-    """k diamonds in a row inside a box, each touching the next at a corner,
-    where their edges run on along one line."""
-    return [box_ring_at(0.0, 0.0, 10.0 * k + 20.0, 100.0)] + [
-        ring((x, 50.0), (x + 5.0, 45.0), (x + 10.0, 50.0), (x + 5.0, 55.0)) for x in (10.0 + 10.0 * i for i in range(k))]
+def diamond_chain(k, triangles=False):
+    """k diamonds (or triangles on their base) in a row inside a box, each
+    touching the next at a corner, where their edges run on along one line."""
+    def hole(x):
+        if triangles:
+            return ring((x, 50.0), (x + 10.0, 50.0), (x + 5.0, 55.0))
+        return ring((x, 50.0), (x + 5.0, 45.0), (x + 10.0, 50.0), (x + 5.0, 55.0))
+    return [box_ring_at(0.0, 0.0, 10.0 * k + 20.0, 100.0)] + [hole(10.0 + 10.0 * i) for i in range(k)]
 
 
 # A valid polygon whose rings touch at single points is prepared as soon as
@@ -872,6 +875,9 @@ TOUCHING_PREPARED = {
     "the hole's vertex repeated": disc_touched(repeat_hole=True),
     "both repeated": disc_touched(repeat_shell=True, repeat_hole=True),
     "a chain of 100 diamonds": diamond_chain(100),
+    # each small hole asks the tree of thousands of chunks a few times
+    "a chain of 2,000 diamonds": diamond_chain(2000),
+    "a chain of 2,000 triangles": diamond_chain(2000, triangles=True),
 }
 
 

@@ -51,7 +51,8 @@
 // false, and the caller keeps the plain test, which is never wrong.
 //
 // Cost.  Every box compared and every segment pair tested is counted; past
-// kLayoutWorkPerVertex per vertex the proof gives up.  Only the holes' chunks
+// kLayoutWorkPerVertex per vertex and kLayoutWorkPerHole per hole the proof
+// gives up.  Only the holes' chunks
 // look for neighbours, so a long jagged shell around a few small holes costs
 // little, and a hole in a long row of holes casts its ray across the row.
 #include "topology/hole_layout.h"
@@ -214,10 +215,12 @@ bool touch(const double* a, const double* b, const double* c, const double* d, c
     return false;
 }
 
-// A point where two rings touch.
+// A point where two rings touch, and the chunks of each whose segments meet
+// there.
 struct Touch {
     size_t ring, other;
     double x, y;
+    uint32_t chunk, other_chunk;
 };
 
 struct Box {
@@ -269,7 +272,8 @@ bool chunks_apart(const OutlineIndex& index, size_t c, size_t d, Budget& budget,
             if (apart(a, b, p, p + 2)) continue;
             const double* at;
             if (!touch(a, b, p, p + 2, at)) return false;
-            touches.push_back(Touch{index.chunk_ring(c), index.chunk_ring(d), at[0], at[1]});
+            touches.push_back(Touch{index.chunk_ring(c), index.chunk_ring(d), at[0], at[1],
+                                    static_cast<uint32_t>(c), static_cast<uint32_t>(d)});
         }
     }
     return true;
@@ -343,53 +347,66 @@ bool touches_single(const OutlineIndex& index, const std::vector<size_t>& ring_s
     std::sort(touches.begin(), touches.end(), [](const Touch& a, const Touch& b) {
         return a.ring < b.ring || (a.ring == b.ring && a.other < b.other);
     });
-    for (size_t k = 0; k < touches.size(); ++k) {
+    for (size_t k = 1; k < touches.size(); ++k) {
         const Touch& t = touches[k];
-        if (k > 0 && touches[k - 1].ring == t.ring && touches[k - 1].other == t.other) {
-            if (!(touches[k - 1].x == t.x && touches[k - 1].y == t.y)) return false;
-            continue;
-        }
-        points_of[t.ring].push_back(Point{t.x, t.y});
-        points_of[t.other].push_back(Point{t.x, t.y});
+        const Touch& before = touches[k - 1];
+        if (before.ring == t.ring && before.other == t.other && !(before.x == t.x && before.y == t.y))
+            return false;
     }
+    // Every segment of a ring through a point where it touches another ring
+    // meets every segment of that ring through the point, and each such pair
+    // was met in rings_apart: the chunks noted with the touches are all the
+    // chunks of the ring that pass the point.
+    struct Passing {
+        size_t ring;
+        Point q;
+        uint32_t chunk;
+        bool operator<(const Passing& o) const noexcept {
+            return ring < o.ring || (ring == o.ring && (q < o.q || (q == o.q && chunk < o.chunk)));
+        }
+        bool operator==(const Passing& o) const noexcept {
+            return ring == o.ring && q == o.q && chunk == o.chunk;
+        }
+    };
+    std::vector<Passing> passing;
+    passing.reserve(2 * touches.size());
+    for (const Touch& t : touches) {
+        passing.push_back(Passing{t.ring, Point{t.x, t.y}, t.chunk});
+        passing.push_back(Passing{t.other, Point{t.x, t.y}, t.other_chunk});
+    }
+    std::sort(passing.begin(), passing.end());
+    passing.erase(std::unique(passing.begin(), passing.end()), passing.end());
     // Ring r passes the point q once for each vertex at q (its closing
-    // vertex repeats its first) and each segment with q strictly inside, all
-    // among the chunks whose boxes hold q.
+    // vertex repeats its first) and each segment with q strictly inside.
     const double* xy = index.vertices();
-    std::vector<uint32_t> found;
     std::vector<size_t> at;
-    for (size_t r = 0; r < ring_sizes.size(); ++r) {
-        std::vector<Point>& points = points_of[r];
-        if (points.empty()) continue;
-        std::sort(points.begin(), points.end());
-        points.erase(std::unique(points.begin(), points.end()), points.end());
+    for (size_t k = 0; k < passing.size();) {
+        const size_t r = passing[k].ring;
+        const Point q = passing[k].q;
+        points_of[r].push_back(q);
         if (ring_sizes[r] < 2) return false;
         const size_t closing = start[r] + ring_sizes[r] - 1;
-        for (const Point& q : points) {
-            const double p[2] = {q.x, q.y};
-            found.clear();
-            if (!budget.spend(index.chunks_meeting(q.x, q.y, q.x, q.y, found))) return false;
-            at.clear();
-            size_t through = 0;
-            for (uint32_t d : found) {
-                if (index.chunk_ring(d) != r) continue;
-                if (!budget.spend(index.last_vertex(d) - index.first_vertex(d) + 1)) return false;
-                for (size_t v = index.first_vertex(d); v <= index.last_vertex(d); ++v) {
-                    if (v != closing && same_point(xy + 2 * v, p)) at.push_back(v);
-                    if (v < index.last_vertex(d) && inside_segment(p, xy + 2 * v, xy + 2 * v + 2)) ++through;
-                }
+        const double p[2] = {q.x, q.y};
+        at.clear();
+        size_t through = 0;
+        for (; k < passing.size() && passing[k].ring == r && passing[k].q == q; ++k) {
+            const uint32_t d = passing[k].chunk;
+            if (!budget.spend(index.last_vertex(d) - index.first_vertex(d) + 1)) return false;
+            for (size_t v = index.first_vertex(d); v <= index.last_vertex(d); ++v) {
+                if (v != closing && same_point(xy + 2 * v, p)) at.push_back(v);
+                if (v < index.last_vertex(d) && inside_segment(p, xy + 2 * v, xy + 2 * v + 2)) ++through;
             }
-            // A run of vertices at q (a vertex repeated, the closing vertex
-            // after the last) is one pass.
-            std::sort(at.begin(), at.end());
-            at.erase(std::unique(at.begin(), at.end()), at.end());
-            size_t passes = through;
-            for (size_t v : at) {
-                const size_t before = v == start[r] ? closing - 1 : v - 1;
-                if (!std::binary_search(at.begin(), at.end(), before)) ++passes;
-            }
-            if (passes != 1) return false;
         }
+        // A run of vertices at q (a vertex repeated, the closing vertex
+        // after the last) is one pass.
+        std::sort(at.begin(), at.end());
+        at.erase(std::unique(at.begin(), at.end()), at.end());
+        size_t passes = through;
+        for (size_t v : at) {
+            const size_t before = v == start[r] ? closing - 1 : v - 1;
+            if (!std::binary_search(at.begin(), at.end(), before)) ++passes;
+        }
+        if (passes != 1) return false;
     }
     return true;
 }
@@ -568,7 +585,8 @@ bool holes_inside_and_apart(const OutlineIndex& index, const std::vector<size_t>
     if (!index.usable()) return false;
     size_t vertices = 0;
     for (size_t m : ring_sizes) vertices += m;
-    Budget budget(kLayoutWorkBase + kLayoutWorkPerVertex * vertices);
+    Budget budget(kLayoutWorkBase + kLayoutWorkPerVertex * vertices +
+                  kLayoutWorkPerHole * (ring_sizes.empty() ? 0 : ring_sizes.size() - 1));
     std::vector<Touch> touches;
     if (!rings_apart(index, budget, touches)) return false;
     std::vector<size_t> start(ring_sizes.size());

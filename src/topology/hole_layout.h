@@ -10,8 +10,12 @@
 namespace orb::topology {
 
 // The work allowed for one proof, in box and segment tests per vertex of the
-// polygon (and a few hundred besides): past it the proof gives up.
+// polygon and per hole (and a few hundred besides): past it the proof gives
+// up.  A hole asks the tree of chunks a few times, each query comparing the
+// children of the nodes on a path or two from the root, which a small hole's
+// own vertices would not pay for among thousands of holes.
 constexpr size_t kLayoutWorkPerVertex = 48;
+constexpr size_t kLayoutWorkPerHole = 1024;
 constexpr size_t kLayoutWorkBase = 512;
 
 // True when, at every point off the outline, the inside of each hole (the
