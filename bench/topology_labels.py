@@ -6,12 +6,12 @@ across and 5 km across in metres), whose edges' boxes overlap so widely that
 a validity test of them takes seconds; coastlines wandering at every scale
 (2,049 to 131,073 vertices, in degrees and in metres, with lakes); a jagged
 star round a square hole; a square with 2,000 holes in 100 columns, and
-squares with 10,000 and 40,000 small holes in rows; diamonds in a row, each
-touching the next; a ring with a hole touching it at a vertex, and a half
-disc with one touching inside its straight edge; combs; and 1,000 polygons
-of about 100 vertices 1e-9 across, whose label costs a fixed amount.  Each row times
-Topology.build on fresh lists against polylabel on the ready polygon and
-shape() + polylabel on the same lists.
+squares with 10,000 and 36,100 in 100 and 190 columns; diamonds in a row,
+each touching the next; a ring with a hole touching it at a vertex, and a
+half disc with one touching inside its straight edge; combs; and 1,000
+polygons of about 100 vertices 1e-9 across, whose label costs a fixed
+amount.  Each row times Topology.build on fresh lists against polylabel on
+the ready polygon and shape() + polylabel on the same lists.
 
     .venv/bin/python bench/topology_labels.py
 """
@@ -27,8 +27,8 @@ from models.orbalt import Topology
 from timer import FLOOR, REPEAT, compare
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests"))
-from thin_polygons import (coastline, comb, densified, holed_square, jagged_star,  # noqa: E402
-                           thin_annulus)
+from thin_polygons import (coastline, comb, densified, diamond_chain, holed_square,  # noqa: E402
+                           jagged_star, thin_annulus)
 
 
 def compare_label(name, rings, repeat=3):
@@ -82,26 +82,6 @@ def tiny_polygons(count, rng):
     return out
 
 
-def square_of_small_holes(k):
-    """A square 1,000 across with k by k square holes in rows and columns."""
-    rings = [[[0.0, 0.0], [1000.0, 0.0], [1000.0, 1000.0], [0.0, 1000.0], [0.0, 0.0]]]
-    step = 1000.0 / (k + 1)
-    for i in range(k):
-        for j in range(k):
-            x, y, d = step * (i + 1), step * (j + 1), step / 4
-            rings.append([[x, y], [x, y + d], [x + d, y + d], [x + d, y], [x, y]])
-    return rings
-
-
-def diamonds_touching(k):
-    """A box with k diamonds in a row, each touching the next at a corner."""
-    rings = [[[0.0, 0.0], [k * 10.0 + 20.0, 0.0], [k * 10.0 + 20.0, 100.0], [0.0, 100.0], [0.0, 0.0]]]
-    for i in range(k):
-        x = 10.0 + 10.0 * i
-        rings.append([[x, 50.0], [x + 5.0, 45.0], [x + 10.0, 50.0], [x + 5.0, 55.0], [x, 50.0]])
-    return rings
-
-
 def main():
     print("Topology.build label search per polygon, jagged outlines")
     for n in (2000, 20000, 100000):
@@ -118,10 +98,11 @@ def main():
     hole = [[-300.0, -300.0], [-300.0, 300.0], [300.0, 300.0], [300.0, -300.0], [-300.0, -300.0]]
     compare_label("label, star of 20,000 vertices round a square hole, in metres", star + [hole])
     compare_label("label, square 300 across with 2,000 holes in 100 columns", holed_square(300.0, 100, 20))
-    compare_label("label, square with 10,000 small holes in rows", square_of_small_holes(100))
-    compare_label("label, square with 40,000 small holes in rows", square_of_small_holes(200), repeat=1)
+    compare_label("label, square 1,000 across with 10,000 holes in 100 columns", holed_square(1000.0, 100, 100))
+    compare_label("label, square 1,000 across with 36,100 holes in 190 columns", holed_square(1000.0, 190, 190),
+                  repeat=1)
     for k in (2000, 20000):
-        compare_label(f"label, {k:,} diamonds in a row, each touching the next", diamonds_touching(k))
+        compare_label(f"label, {k:,} diamonds in a row, each touching the next", diamond_chain(k))
     outer, inner = thin_annulus(1000.0, 400.0, 10000)
     # the hole, 1.4 times larger, moved east to touch the shell at (1000, 0)
     touching = [[x * 1.4 + 1000.0 - 840.0, y * 1.4] for x, y in inner]

@@ -18,8 +18,8 @@ import shapely.geometry
 from shapely.ops import polylabel
 
 from measure_support import square
-from thin_polygons import (coastline, comb, densified, holed_layouts, holed_square, jagged_star,
-                           random_polygons, river, sliver, spiral, thin_annulus, thin_arc)
+from thin_polygons import (coastline, comb, densified, diamond_chain, holed_layouts, holed_square,
+                           jagged_star, random_polygons, river, sliver, spiral, thin_annulus, thin_arc)
 from hostile_support import run_call, run_case
 from models.orbalt import Topology
 
@@ -793,12 +793,21 @@ HOLES_MISPLACED = {
 }
 
 
+# Rings of five vertices that run along two sides of their box and back,
+# which the prepared test takes for the rectangle they span.
+FOLDED_BOXES = {
+    "along two sides and back": [ring((100.0, 200.0), (200.0, 200.0), (200.0, 100.0), (200.0, 200.0))],
+    "out, back and up": [ring((0.0, 0.0), (300.0, 0.0), (0.0, 0.0), (0.0, 200.0))],
+    "in metres": [ring((500000.0, 4.2e6), (500000.0, 4.21e6), (520000.0, 4.21e6), (500000.0, 4.21e6))],
+}
+
+
 # As floats, the search takes the vertices from the dict; as ints, it reads
 # them back from the polygon.
 @pytest.mark.parametrize("number", [float, int])
-@pytest.mark.parametrize("name", HOLES_MISPLACED)
-def test_misplaced_holes_keep_the_label_of_the_plain_containment_test(name, number):
-    rings = HOLES_MISPLACED[name]
+@pytest.mark.parametrize("name", list(HOLES_MISPLACED) + list(FOLDED_BOXES))
+def test_where_the_prepared_test_parts_from_the_plain_one_the_plain_label_is_kept(name, number):
+    rings = HOLES_MISPLACED.get(name) or FOLDED_BOXES[name]
     label = model_label(rings)
     # The fixture reaches the points where the two tests part.
     assert model_label(rings, inside_of=prepared_contains) != label
@@ -856,16 +865,6 @@ def disc_touched(n=2000, repeat_shell=False, repeat_hole=False):
     return [outer, [list(v) for v in hole]]
 
 
-def diamond_chain(k, triangles=False):
-    """k diamonds (or triangles on their base) in a row inside a box, each
-    touching the next at a corner, where their edges run on along one line."""
-    def hole(x):
-        if triangles:
-            return ring((x, 50.0), (x + 10.0, 50.0), (x + 5.0, 55.0))
-        return ring((x, 50.0), (x + 5.0, 45.0), (x + 10.0, 50.0), (x + 5.0, 55.0))
-    return [box_ring_at(0.0, 0.0, 10.0 * k + 20.0, 100.0)] + [hole(10.0 + 10.0 * i) for i in range(k)]
-
-
 # A valid polygon whose rings touch at single points is prepared as soon as
 # the plain test has cost enough: a vertex repeated there or not, edges that
 # leave the point along one line.
@@ -891,23 +890,6 @@ def test_rings_touching_at_single_points_are_prepared(monkeypatch, name):
     assert made[0].is_valid and shapely.is_prepared(made[0])
 
 
-# Rings of five vertices that run along two sides of their box and back,
-# which the prepared test takes for the rectangle they span.
-FOLDED_BOXES = {
-    "along two sides and back": [ring((100.0, 200.0), (200.0, 200.0), (200.0, 100.0), (200.0, 200.0))],
-    "out, back and up": [ring((0.0, 0.0), (300.0, 0.0), (0.0, 0.0), (0.0, 200.0))],
-    "in metres": [ring((500000.0, 4.2e6), (500000.0, 4.21e6), (520000.0, 4.21e6), (500000.0, 4.21e6))],
-}
-
-
-@pytest.mark.parametrize("number", [float, int])
-@pytest.mark.parametrize("name", FOLDED_BOXES)
-def test_a_ring_folded_along_its_box_keeps_the_label_of_the_plain_containment_test(name, number):
-    rings = FOLDED_BOXES[name]
-    label = model_label(rings)
-    assert model_label(rings, inside_of=prepared_contains) != label
-    given = [[[number(x), number(y)] for x, y in r] for r in rings]
-    assert Topology.build(given)["centroid"] == label
 
 
 # Families of some three thousand polygons, in degrees and metres, valid and

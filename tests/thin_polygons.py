@@ -66,6 +66,19 @@ def holed_square(side, columns, rows):
     return [[[0.0, 0.0], [side, 0.0], [side, side], [0.0, side], [0.0, 0.0]]] + holes
 
 
+def diamond_chain(k, triangles=False):
+    """k diamonds (or triangles on their base) in a row inside a box, each
+    touching the next at a corner, where their edges run on along one line."""
+    def hole(x):
+        if triangles:
+            points = [[x, 50.0], [x + 10.0, 50.0], [x + 5.0, 55.0]]
+        else:
+            points = [[x, 50.0], [x + 5.0, 45.0], [x + 10.0, 50.0], [x + 5.0, 55.0]]
+        return points + [list(points[0])]
+    box = [[0.0, 0.0], [10.0 * k + 20.0, 0.0], [10.0 * k + 20.0, 100.0], [0.0, 100.0], [0.0, 0.0]]
+    return [box] + [hole(10.0 + 10.0 * i) for i in range(k)]
+
+
 def comb(width, height, teeth, tooth, gap):
     """A comb: a spine `height` / 10 tall along the south of a box `width`
     wide, with `teeth` teeth `tooth` wide standing `height` tall, `gap`
