@@ -52,9 +52,9 @@
 //
 // Cost.  Every box compared and every segment pair tested is counted; past
 // kLayoutWorkPerVertex per vertex and kLayoutWorkPerHole per hole the proof
-// gives up.  Only the holes' chunks
-// look for neighbours, so a long jagged shell around a few small holes costs
-// little, and a hole in a long row of holes casts its ray across the row.
+// gives up.  Only the holes' chunks look for neighbours, so a long jagged
+// shell around a few small holes costs little, and a hole in a long row of
+// holes casts its ray across the row.
 #include "topology/hole_layout.h"
 
 #include <algorithm>
