@@ -880,14 +880,52 @@ TOUCHING_PREPARED = {
 }
 
 
-@pytest.mark.parametrize("name", TOUCHING_PREPARED)
-def test_rings_touching_at_single_points_are_prepared(monkeypatch, name):
-    rings = TOUCHING_PREPARED[name]
+def built_prepared(monkeypatch, rings):
+    """Whether Topology.build prepared the polygon it made of `rings`."""
     made = []
     shape = shapely.geometry.shape
     monkeypatch.setattr(shapely.geometry, "shape", lambda d: made.append(shape(d)) or made[-1])
     Topology.build(copy.deepcopy(rings))
-    assert made[0].is_valid and shapely.is_prepared(made[0])
+    return shapely.is_prepared(made[0])
+
+
+@pytest.mark.parametrize("name", TOUCHING_PREPARED)
+def test_rings_touching_at_single_points_are_prepared(monkeypatch, name):
+    rings = TOUCHING_PREPARED[name]
+    assert shapely.is_valid(shapely.Polygon(rings[0], rings[1:]))
+    assert built_prepared(monkeypatch, rings)
+
+
+def u_with_holes(*extra):
+    """A U 3,000 across, notched from the north down to 1,500, with 3,600
+    small square holes in rows in its south-west, and `extra` holes last."""
+    u = ring((0.0, 0.0), (3000.0, 0.0), (3000.0, 3000.0), (2000.0, 3000.0), (2000.0, 1500.0),
+             (1000.0, 1500.0), (1000.0, 3000.0), (0.0, 3000.0))
+    step = 1000.0 / 61
+    grid = [box_ring_at(step * (i + 1), step * (j + 1), step * (i + 1.25), step * (j + 1.25))
+            for i in range(60) for j in range(60)]
+    return [u] + grid + [list(r) for r in extra]
+
+
+# In the U's west arm, open to the east.
+C_HOLE = ring((100.0, 2000.0), (500.0, 2000.0), (500.0, 2040.0), (140.0, 2040.0), (140.0, 2360.0),
+              (500.0, 2360.0), (500.0, 2400.0), (100.0, 2400.0))
+
+
+# Among thousands of holes, a hole whose vertex no other hole's box holds is
+# placed by the shell's crossings alone: one in the U's notch lies outside it,
+# one in the cavity of a C-shaped hole lies outside that hole.
+@pytest.mark.parametrize("extra, valid", [
+    ((), True),
+    ((C_HOLE, box_ring_at(200.0, 2150.0, 250.0, 2200.0)), True),
+    ((box_ring_at(1400.0, 2000.0, 1500.0, 2100.0),), False),
+    ((C_HOLE, box_ring_at(110.0, 2100.0, 130.0, 2120.0)), False),
+    ((box_ring_at(17.4, 17.4, 19.4, 19.4),), False),
+])
+def test_among_thousands_of_holes_each_is_placed_as_shapely_places_it(monkeypatch, extra, valid):
+    rings = u_with_holes(*extra)
+    assert shapely.is_valid(shapely.Polygon(rings[0], rings[1:])) == valid
+    assert built_prepared(monkeypatch, rings) == valid
 
 
 

@@ -53,14 +53,17 @@
 // Cost.  Every box compared and every segment pair tested is counted; past
 // kLayoutWorkPerVertex per vertex and kLayoutWorkPerHole per hole the proof
 // gives up.  Only the holes' chunks look for neighbours, so a long jagged
-// shell around a few small holes costs little, and a hole in a long row of
-// holes casts its ray across the row.
+// shell around a few small holes costs little; a hole in a long row of
+// holes casts its ray across the row until the rays have cost as much as
+// the chunks number, and then, unless another hole's box holds its vertex,
+// through a tree of the shell alone.
 #include "topology/hole_layout.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <optional>
 
 namespace orb::topology {
 
@@ -234,6 +237,7 @@ struct Box {
 class Budget {
 public:
     explicit Budget(size_t allowed) : left_(allowed) {}
+    size_t left() const noexcept { return left_; }
     // Spends n; false once more than allowed has been spent.
     bool spend(size_t n) noexcept {
         if (n > left_) {
@@ -564,6 +568,18 @@ bool holes_placed(const OutlineIndex& index, const std::vector<size_t>& ring_siz
     if (chunks_of[0].empty()) return false;
     const Box shell = boxes[0];
     RayParity ray(index, boxes);
+    // A ray through all the chunks counts every box it passes, a whole row
+    // of holes for a hole in a grid of them.  Once the rays have cost as much
+    // as the chunks number, two small trees are made: one of the holes'
+    // boxes (each a ring of one segment, the box's diagonal) and one of the
+    // shell alone.  A hole whose vertex no other hole's box holds lies
+    // outside every other hole, and needs only the shell's crossings, which
+    // the shell's own tree counts along the same ray.
+    std::optional<OutlineIndex> hole_boxes, shell_alone;
+    std::optional<RayParity> shell_ray;
+    std::vector<size_t> hole_of;
+    std::vector<uint32_t> found;
+    size_t ray_work = 0;
     for (size_t i = 1; i < rings; ++i) {
         if (ring_sizes[i] == 0) continue;
         size_t vertex;
@@ -572,8 +588,33 @@ bool holes_placed(const OutlineIndex& index, const std::vector<size_t>& ring_siz
                           way))
             return false;
         const double* p = xy + 2 * vertex;
-        if (!shell.holds(p) || !ray.cast(p, i, way, budget)) return false;
-        const std::vector<size_t>& inside = ray.inside();
+        if (!shell.holds(p)) return false;
+        if (!hole_boxes && ray_work > index.chunk_count() + kLayoutWorkPerHole) {
+            std::vector<double> diagonals;
+            std::vector<size_t> sizes;
+            for (size_t r = 1; r < rings; ++r) {
+                if (chunks_of[r].empty()) continue;
+                const Box& b = boxes[r];
+                diagonals.insert(diagonals.end(), {b.minx, b.miny, b.maxx, b.maxy});
+                sizes.push_back(2);
+                hole_of.push_back(r);
+            }
+            hole_boxes.emplace(diagonals.data(), sizes);
+            shell_alone.emplace(xy, std::vector<size_t>{ring_sizes[0]});
+            if (shell_alone->usable()) shell_ray.emplace(*shell_alone, std::vector<Box>{shell});
+        }
+        bool alone = false;
+        if (shell_ray && hole_boxes->usable()) {
+            found.clear();
+            if (!budget.spend(hole_boxes->chunks_meeting(p[0], p[1], p[0], p[1], found))) return false;
+            alone = std::all_of(found.begin(), found.end(),
+                                [&](uint32_t d) { return hole_of[hole_boxes->chunk_ring(d)] == i; });
+        }
+        RayParity& cast = alone ? *shell_ray : ray;
+        const size_t before = budget.left();
+        if (!cast.cast(p, i, way, budget)) return false;
+        if (!alone) ray_work += before - budget.left();
+        const std::vector<size_t>& inside = cast.inside();
         if (inside.size() != 1 || inside[0] != 0) return false;
     }
     return true;

@@ -214,9 +214,9 @@ a polygon without holes is prepared as it is, one with holes once a check
 of its vertices shows every hole inside the shell and apart from the
 others (touching at single points at most), a check that gives up after
 some 50 box and segment tests per vertex and 1,000 per hole.  Reading the
-outline and both indexes each take under a microsecond per vertex, and
-the check 2 to 30 ns round a long ring or coast, 0.2 to 0.5 us among
-thousands of holes and up to 1.6 us among 360,000 holes in rows,
+outline, the check and both indexes each take under a microsecond per
+vertex (the check 2 to 30 ns round a long ring or coast, 0.15 to 0.5 us
+among thousands of holes, in rows or touching),
 so a cell costs about the same whatever the number of vertices and holes:
 0.4 us in the first grid and 0.7 us when made by a split with few
 vertices, 1 to 2 us with thousands, about 3 us inside a ring of 4,000 to
