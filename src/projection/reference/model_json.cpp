@@ -1,6 +1,7 @@
 // Reads a file PROJ may read as JSON (a deformation model or a triangulation) and judges the grids it names.
 #include "projection/reference/model_json.h"
 
+#include "projection/reference/ascii_text.h"
 #include "projection/reference/reference_places.h"
 #include "projection/reference/reference_refusal.h"
 
@@ -20,7 +21,7 @@ constexpr std::string_view kGridKey = "filename";
 struct Malformed {};
 
 bool blank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
-bool digit(char c) { return c >= '0' && c <= '9'; }
+using ascii_text::digit;
 
 void append_utf8(char32_t c, std::string& out) {
     if (c < 0x80) {
@@ -151,7 +152,10 @@ private:
                 ++at_;
                 continue;
             }
-            const size_t n = utf8_length(at_);
+            // A character of more than one byte, well formed.
+            char32_t c;
+            const size_t n = ascii_text::utf8_sequence(s_, at_, c);
+            if (n == 0) throw Malformed{};
             out.append(s_.substr(at_, n));
             at_ += n;
         }
@@ -197,33 +201,6 @@ private:
             else throw Malformed{};
         }
         return c;
-    }
-
-    // The length of the well-formed UTF-8 sequence of more than one byte at
-    // `i` (RFC 3629: no overlong forms, no surrogates, at most U+10FFFF).
-    size_t utf8_length(size_t i) const {
-        auto byte = [&](size_t k) { return k < s_.size() ? static_cast<unsigned char>(s_[k]) : 0; };
-        const unsigned b = byte(i);
-        auto tail = [&](size_t k, unsigned lo, unsigned hi) {
-            const unsigned t = byte(k);
-            if (t < lo || t > hi) throw Malformed{};
-        };
-        if (b >= 0xC2 && b <= 0xDF) {
-            tail(i + 1, 0x80, 0xBF);
-            return 2;
-        }
-        if (b >= 0xE0 && b <= 0xEF) {
-            tail(i + 1, b == 0xE0 ? 0xA0 : 0x80, b == 0xED ? 0x9F : 0xBF);
-            tail(i + 2, 0x80, 0xBF);
-            return 3;
-        }
-        if (b >= 0xF0 && b <= 0xF4) {
-            tail(i + 1, b == 0xF0 ? 0x90 : 0x80, b == 0xF4 ? 0x8F : 0xBF);
-            tail(i + 2, 0x80, 0xBF);
-            tail(i + 3, 0x80, 0xBF);
-            return 4;
-        }
-        throw Malformed{};
     }
 
     // -?(0|[1-9][0-9]*)(.[0-9]+)?([eE][+-]?[0-9]+)?

@@ -1,43 +1,13 @@
 // Writes the reference guard's refusals.
 #include "projection/reference/reference_refusal.h"
 
+#include "projection/reference/ascii_text.h"
+
 #include <cstdio>
 #include <vector>
 
 namespace orb::reference_guard {
 namespace {
-
-// The length of the UTF-8 sequence starting with byte b at s[i], and its code
-// point; 0 when the bytes there are no UTF-8.
-size_t decode(std::string_view s, size_t i, char32_t& c) {
-    const auto b = static_cast<unsigned char>(s[i]);
-    size_t n;
-    if (b < 0x80) {
-        c = b;
-        return 1;
-    }
-    if (b >= 0xC2 && b <= 0xDF) {
-        n = 2;
-        c = b & 0x1F;
-    } else if (b >= 0xE0 && b <= 0xEF) {
-        n = 3;
-        c = b & 0x0F;
-    } else if (b >= 0xF0 && b <= 0xF4) {
-        n = 4;
-        c = b & 0x07;
-    } else {
-        return 0;
-    }
-    if (i + n > s.size()) return 0;
-    for (size_t k = 1; k < n; ++k) {
-        const auto t = static_cast<unsigned char>(s[i + k]);
-        if ((t & 0xC0) != 0x80) return 0;
-        c = (c << 6) | (t & 0x3F);
-    }
-    const char32_t least[] = {0, 0, 0x80, 0x800, 0x10000};
-    if (c < least[n] || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) return 0;
-    return n;
-}
 
 // Whether the code point is shown as an escape: controls, blanks other than
 // ' ', the line and paragraph separators and the other characters that are
@@ -61,7 +31,7 @@ std::vector<std::string> rendered(std::string_view s) {
     std::vector<std::string> out;
     for (size_t i = 0; i < s.size();) {
         char32_t c = 0;
-        const size_t n = decode(s, i, c);
+        const size_t n = ascii_text::utf8_sequence(s, i, c);
         char buffer[16];
         if (n == 0) {
             std::snprintf(buffer, sizeof buffer, "\\x%02x", static_cast<unsigned char>(s[i]));
