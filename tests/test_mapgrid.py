@@ -1,5 +1,6 @@
 """MapGrid: sheet numbers of a point, sheet bounds of a number, grid lines."""
 import hashlib
+import itertools
 import math
 import random
 import re
@@ -504,6 +505,47 @@ def test_sheet_lines_old_and_new_name_one_sheet(axis, index, other, digest):
         if scale <= 2000:
             assert repr(Recording.map(lon, lat, scale)) == repr(r), where
     assert hashlib.sha256("\n".join(news).encode()).hexdigest()[:16] == digest
+
+
+def side_of_the_line(r, axis, line):
+    """Which side of the exact sheet line the sheet map gave lies on."""
+    north, south, west, east = ref_bounds(r["new"])
+    low, high = (south, north) if axis == "parallel" else (west, east)
+    assert line in (low, high), (r, line)
+    return "beyond" if low == line else "short"
+
+
+# A point on a line a float holds exactly is in the sheet north (east) of it;
+# a float beyond a line a float cannot hold is too; a float short of it is in
+# the sheet short of it unless the arithmetic rounds up onto the line, and
+# the float nearest the line falls either way.
+@pytest.mark.parametrize("axis, indices, other", [
+    ("parallel", (0, 1, 10, -2, -11), 12.4533865),
+    ("meridian", (31, 32, 33, 28, 60), 41.9),
+    ("meridian", (31, 30, 1), -41.9),
+])
+def test_points_at_sheet_lines_take_the_side_the_docstring_states(axis, indices, other):
+    seen = set()
+    for index, scale in itertools.product(indices, REF_LADDER):
+        n = REF_LADDER[scale][0]
+        for j in range(1, n):
+            if axis == "parallel":
+                line = 4 * index + Fraction(4 * j, n)
+            else:
+                line = 6 * (index - 31) + Fraction(6 * j, n)
+            nearest = float(line)
+            for x in (nearest, math.nextafter(nearest, -math.inf), math.nextafter(nearest, math.inf)):
+                r = MapGrid.map(other, x, scale) if axis == "parallel" else MapGrid.map(x, other, scale)
+                side = side_of_the_line(r, axis, line)
+                if Fraction(x) >= line:
+                    assert side == "beyond", (x, scale)
+                elif x == nearest:
+                    seen.add(side)
+    assert seen == {"beyond", "short"}
+    r = MapGrid.map(12.4533865, 41.916666666666664, 10000)
+    assert r["new"] == "K33G051008" and r["boundary"]["north"] == 41.916666666666664
+    assert Fraction(41.916666666666664) < 40 + Fraction(23, 12)
+    assert "41.916666666666664" in MapGrid.map.__doc__
 
 
 @pytest.mark.parametrize("lon, lat, scale, new, old", [

@@ -64,10 +64,20 @@ Returns:
     A new dict with "new" (the new sheet number, for example J50D001005;
     at 1:200,000 the old number, which has no new form), "old" (the old
     sheet number, for example J-50-5) and "boundary" {"north", "south",
-    "west", "east"} (ints at 1:1,000,000, floats otherwise).  A point on
-    an inner sheet line belongs to the sheet north or east of it.  A point
-    on a southern 4-degree parallel lies in the top row of the 1:1,000,000
-    sheet south of it, and longitude +180 in column 60.
+    "west", "east"} (ints at 1:1,000,000, floats otherwise).  A point on an
+    inner sheet line that a float holds exactly (41.875, that is 41 degrees
+    52'30") belongs to the sheet north or east of it.  Most inner lines below
+    1:250,000 are not floats (41 degrees 55' is 41.91666...): a float north
+    or east of such a line lies in the sheet north or east of it, and a
+    float south or west of it in the sheet south or west, unless its offset
+    from the south (west) edge of its 1:1,000,000 sheet, times the rows
+    (columns) of the scale, divided by 4 (6), rounds up to the line's
+    number.  The float nearest the line lies on either side, and an edge
+    reported is the float its own sheet's arithmetic gives, which may equal
+    the point: map(12.4533865, 41.916666666666664, 10000) gives K33G051008,
+    whose north edge is 41.916666666666664.  A point on a southern 4-degree
+    parallel lies in the top row of the 1:1,000,000 sheet south of it, and
+    longitude +180 in column 60.
 
 Raises:
     Exception: a longitude or latitude out of range, then a scale that is
