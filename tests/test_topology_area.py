@@ -190,6 +190,43 @@ def test_gauss_kruger_plane_accuracy():
     assert relative_errors((2.5, 0.0, 3.0, 80.0), 1)[0] == pytest.approx(-0.1675, abs=5e-4)
 
 
+def cut_apart_box(west, south, width, height, cut_south, pieces=1000):
+    """A box with one parallel cut into `pieces` and the other given by its
+    ends alone, its meridians cut every degree."""
+    north = south + height
+    cut = [west + width * i / pieces for i in range(pieces + 1)]
+    m = max(1, math.ceil(height))
+    right = [[west + width, south + height * j / m] for j in range(1, m)]
+    left = [[west, south + height * j / m] for j in range(m - 1, 0, -1)]
+    if cut_south:
+        return [[x, south] for x in cut] + right + [[west + width, north], [west, north]] + left
+    return [[west, south], [west + width, south]] + right + [[x, north] for x in cut[::-1]] + left
+
+
+def test_gauss_kruger_boxes_cut_apart():
+    # The geodesic of the sparser parallel bulges by lat x (L x pi / 180)^2 / 8
+    # degrees; the figure holds from 100 times that height, the stated
+    # figures below it, and flatter boxes exceed them.
+    def worst(ratio):
+        errors = []
+        for west, lat, width, cut_south in [(114.0, 0.05, 0.01, True), (114.0, 0.05, 0.01, False),
+                                            (114.0, 1.0, 0.01, False), (114.0, 10.0, 0.1, True),
+                                            (117.0, 85.0, 1.0, True), (114.0, 60.0, 1.0, False)]:
+            height = ratio * lat * (width * math.pi / 180) ** 2 / 8
+            errors.append(ring_errors(cut_apart_box(west, lat, width, height, cut_south))[0])
+            errors.append(ring_errors(cut_apart_box(west, -lat - height, width, height,
+                                                    not cut_south))[0])
+        return max(errors)
+    assert "+0.28%" in Topology.area.__doc__
+    assert 0.0027 < worst(100) <= 0.0028
+    assert 0.0028 < worst(10) <= 0.0031
+    assert 0.0031 < worst(3) <= 0.0037
+    # the box of 1 m at latitude 1, one parallel cut every 0.001 degree
+    h = 1.0 / 111319.49
+    ring = [[k / 1000, 1.0] for k in range(1001)] + [[1.0, 1.0 + h], [0.0, 1.0 + h]]
+    assert ring_errors(ring)[0] == pytest.approx(0.0034, abs=5e-5)
+
+
 def test_albers_plane_accuracy():
     # The cone is spherical, on the semi-major axis: areas come out large
     # near the equator and small near the poles.

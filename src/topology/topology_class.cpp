@@ -85,7 +85,14 @@ The Gauss-Kruger plane is not corrected for scale: the error is nil on the
 central meridian and grows with the square of the distance from it, to the
 figures above 3 degrees away (a zone edge) on the equator.  Its figures
 bound boxes (rings along two parallels and two meridians) at any latitude,
-down to 1 mm across.
+down to 1 mm across, whose parallels are cut at the same longitudes.  The
+geodesics along a parallel bulge toward the pole (see the Albers plane
+below): where the two parallels of a box are cut apart, its figures hold
+while the box is at least 100 times as tall as the bulge of its sparser
+parallel (lat x L^2 / 260 degrees).  Flatter boxes measure up to +0.31% at
+10 times and +0.37% at 3 times, and beyond any figure flatter still: a box
+1 m tall and 1 degree wide at latitude 1, one parallel cut every 0.001
+degree and the other not, +0.34%; one as tall as that bulge, up to +2.3%.
 
 The Albers cone is spherical, on the semi-major axis: areas come out large
 near the equator and small near the poles, by the latitudes a ring covers
