@@ -994,7 +994,7 @@ def run_cases(seconds, seed, home, port):
     current = os.open(os.path.join(home, "current"), os.O_WRONLY)
     trace = bool(os.environ.get("FUZZ_TRACE"))
     counts = {"calls": 0, "built": 0, "refused": 0, "errors": 0, "files": 0, "large": 0,
-              "look-ups": 0, "endpoint": 0}
+              "look-ups": 0, "endpoint": 0, "Latin-1 GML": 0}
     findings = []
     largest = {"characters": 0, "memory": 0, "seconds": 0.0}
     end = time.monotonic() + seconds
@@ -1016,6 +1016,7 @@ def run_cases(seconds, seed, home, port):
         counts["calls"] += 1
         counts["large"] += len(text) > 100_000
         counts["look-ups"] += cases.lookup
+        counts["Latin-1 GML"] += cases.latin1
         if trace:
             os.write(2, f"fuzz_references: call {counts['calls']}\n".encode())
         memory = Memory()
@@ -1073,7 +1074,8 @@ def run_cases(seconds, seed, home, port):
           f"that are the path of a file holding the text; look-ups: texts that lead PROJ "
           f"to files of its own look-ups; large: "
           f"texts over 100,000 characters, the largest {largest['characters']:,}; endpoint: "
-          f"requests for plain grid names), {len(findings)} findings, most memory "
+          f"requests for plain grid names; Latin-1 GML: files of GML written in Latin-1), "
+          f"{len(findings)} findings, most memory "
           f"{largest['memory'] >> 20} MB and time {largest['seconds']:.2f} s of one call, "
           f"seed {seed}, {seconds:.0f} s")
     return 1 if findings else 0

@@ -1046,8 +1046,11 @@ BEIJING = [116.40369451620758, 39.903988890897]
 
 
 def xml_file(path, gml, encoding):
-    """`gml` under an XML declaration of `encoding`, written in it."""
-    Path(path).write_bytes(f'<?xml version="1.0" encoding="{encoding}"?>\n{gml}'.encode(encoding))
+    """`gml` under an XML declaration of `encoding`, written in it; in UTF-8
+    without a declaration when `encoding` is None."""
+    if encoding is not None:
+        gml = f'<?xml version="1.0" encoding="{encoding}"?>\n{gml}'
+    Path(path).write_bytes(gml.encode(encoding or "utf-8"))
     return str(path)
 
 
@@ -1061,7 +1064,7 @@ def accented_tmerc():
     return srs.ExportToXML()
 
 
-@pytest.mark.parametrize("encoding", ["ISO-8859-1", "windows-1252", "UTF-8"])
+@pytest.mark.parametrize("encoding", ["ISO-8859-1", "windows-1252", "UTF-8", None])
 @pytest.mark.parametrize("gml", [
     reference(4326).ExportToXML().replace("WGS 84", "WGS 84 caf\xe9", 1),
     accented_tmerc(),
