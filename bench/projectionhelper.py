@@ -26,7 +26,8 @@ records for its finder (where PROJ would look each up in turn), with the
 aims of under 1 s and at most 10 times GDAL's own calls.  Then the texts
 GDAL reads a second
 time or line by line, at their largest: WKT holding CENTER_LONG, GML and
-an init file (read_again).  Then texts of 1 MB of the shapes
+an init file (read_again); and GML files of 99 kB in UTF-8 and in
+windows-1252, which the module reads as Latin-1 (latin1_gml).  Then texts of 1 MB of the shapes
 that cost the checks most (tests/large_references.py), most of which
 GDAL's reader refuses at once, in the instance as alone; and PROJ text of
 100 kB, 1 MB and 10 MB built to cost its plain reading most (PROJ strings
@@ -227,6 +228,45 @@ def read_again(home):
             "init file of 1 MiB, one section": f"+init={section}:s"}
 
 
+def latin1_gml(home):
+    """GML files of just under the 100,000 bytes GDAL reads of a file, in
+    windows-1252, whose bytes the module reads as Latin-1 characters and
+    hands GDAL as UTF-8 (twice as many bytes where every one is accented),
+    beside the same GML in UTF-8: many identifiers and one accented name; a
+    name of accented characters filling the file; accented comments filling
+    it, a node each; and that long name followed by a tag whose
+    accented attribute GDAL's parser splits, at the end of the file (refused
+    by name in windows-1252)."""
+    srs = osr.SpatialReference()
+    srs.ImportFromEPSG(32650)
+    gml = srs.ExportToXML().replace("WGS 84", "WGS 84 caf\xe9", 1)
+    ids = '<gml:srsID><gml:name codeSpace="urn:ogc:def:crs:EPSG::">32650</gml:name></gml:srsID>'
+    first = gml.index("<gml:srsID>")
+    files = {}
+    for encoding, codec in (("UTF-8", "utf-8"), ("windows-1252", "cp1252")):
+        head = f'<?xml version="1.0" encoding="{encoding}"?>\n'
+        room = GDAL_FILE_MAX - 1 - len(head) - len(gml.encode(codec)) - 40
+
+        def fill(unit):
+            return unit * (room // len(unit.encode(codec)))
+
+        name = fill("\xe9\xe8\u20ac\xe7")
+        forms = {
+            "many identifiers": gml[:first] + fill(ids) + gml[first:],
+            "accented name": gml.replace("caf\xe9", name, 1),
+            "accented comments": gml[:first] + fill("<!--\xe9\xe8\xe0-->") + gml[first:],
+            "split attribute at its end": gml.replace("caf\xe9", name, 1).replace(
+                "</gml:ProjectedCRS>", '<x \xe9="1"/></gml:ProjectedCRS>'),
+        }
+        for form, text in forms.items():
+            path = os.path.join(home, f"{form.replace(' ', '_')}.{codec}.xml")
+            with open(path, "wb") as f:
+                f.write((head + text).encode(codec))
+            assert os.path.getsize(path) < GDAL_FILE_MAX, path
+            files[f"GML {encoding}, {form}"] = path
+    return files
+
+
 def passed_over():
     """Everyday texts with what GDAL and PROJ pass over: WKT followed by a ';'
     or by a second copy of itself (as .prj files hold them), and PROJJSON
@@ -307,6 +347,13 @@ def main():
 
     print("ProjectionHelper(text, 3857), texts GDAL reads again or line by line, at their largest")
     for name, text in read_again(home.name).items():
+        times = compare(f"instance, {name}", lambda: quietly(ProjectionHelper, text, 3857),
+                        lambda: FLOOR(text), [("GDAL, same calls", lambda: quietly(gdal_instance, text))])
+        against_gdal(times)
+
+    print("ProjectionHelper(text, 3857), GML files of 99 kB in UTF-8 and in windows-1252 "
+          "(read as Latin-1)")
+    for name, text in latin1_gml(home.name).items():
         times = compare(f"instance, {name}", lambda: quietly(ProjectionHelper, text, 3857),
                         lambda: FLOOR(text), [("GDAL, same calls", lambda: quietly(gdal_instance, text))])
         against_gdal(times)

@@ -34,8 +34,10 @@ through a link) whose content is any of these texts.  GDAL's own second
 readings get them as well: the identifier of a reference, which GDAL reads
 as "authority:code" (a file "a:b" of the working directory), WKT holding
 CENTER_LONG, which GDAL reads again with a WKT reader of its own, GML whose
-authority names GDAL writes unquoted into WKT, and init files whose lines
-end in a lone CR or hold a NUL.
+authority names GDAL writes unquoted into WKT (half of it written in
+Latin-1, with accented letters, references to no character and accented
+attributes anywhere; a binding's decoding error for such a file is a
+finding), and init files whose lines end in a lone CR or hold a NUL.
 
 Files PROJ finds by its own look-ups get such content too, where a check
 of the text alone does not see them: a FIFO or an init file naming a host
@@ -420,6 +422,8 @@ class Cases:
         self.point = [10.0, 50.0]
         self.lookup = False
         self.lookups = None
+        # Whether that file is GML written in Latin-1.
+        self.latin1 = False
 
     def piece(self):
         r = self.rng
@@ -436,6 +440,7 @@ class Cases:
     def text(self):
         r = self.rng
         self.content, self.late, self.point, self.lookup = None, None, [10.0, 50.0], False
+        self.latin1 = False
         if os.environ.get("FUZZ_LOOKUPS"):
             self.lookup = True
             return self.lookups.text(self)
@@ -672,15 +677,40 @@ class Cases:
             authority, datum = r.choice([(name, "EPSG"), ("a", "EPSG"), ("EPSG", quote)])
             content = GML.format(authority=authority, datum=datum)
             text = path
+            if r.random() < 0.5:
+                content = self.latin1_gml(content)
         else:
             line = "<s> +proj=longlat +ellps=WGS84 +nadgrids=" + name + "\n"
             content = r.choice(["<x> +proj=longlat\r" + line,
                                 line.replace(" +nadgrids", "\0x\n +nadgrids")])
             text = "+init=" + path + ":s"
-        with open(path, "w", encoding="utf-8", errors="surrogatepass") as f:
-            f.write(content)
+        with open(path, "wb") as f:
+            f.write(content.encode("latin-1") if self.latin1 else
+                    content.encode("utf-8", errors="surrogatepass"))
         self.content = content
         return text
+
+    def latin1_gml(self, content):
+        """The GML `content` as a file of Latin-1 bytes, which are no UTF-8 (its
+        name ends in an accented letter): accented letters, windows-1252's
+        own bytes, references to no character and accented attributes put
+        anywhere, in tags and values alike, under an XML declaration or
+        not; or `content` unchanged when it holds what Latin-1 cannot
+        write."""
+        r = self.rng
+        if any(ord(c) > 0xFF for c in content):
+            return content
+        content = content.replace("</gml:srsName>", "\xe9</gml:srsName>", 1)
+        for _ in range(r.choice([0, 1, 2, 5])):
+            i = r.randrange(len(content) + 1)
+            piece = r.choice(["\xe9", "\xff", "\x80\x92", "\xc3", "\xa9", "&#xD800;", "&#233;",
+                              ' \xe9="1"', "<!--\xe9-->", '"\xe9' + "\xe8" * 300 + '"'])
+            content = content[:i] + piece + content[i:]
+        if r.random() < 0.5:
+            encoding = r.choice(["ISO-8859-1", "windows-1252", "UTF-8"])
+            content = f'<?xml version="1.0" encoding="{encoding}"?>\n' + content
+        self.latin1 = True
+        return content
 
     def file_content(self):
         """The path of a file whose content is a text of another kind, by an
@@ -964,7 +994,7 @@ def run_cases(seconds, seed, home, port):
     current = os.open(os.path.join(home, "current"), os.O_WRONLY)
     trace = bool(os.environ.get("FUZZ_TRACE"))
     counts = {"calls": 0, "built": 0, "refused": 0, "errors": 0, "files": 0, "large": 0,
-              "look-ups": 0, "endpoint": 0}
+              "look-ups": 0, "endpoint": 0, "Latin-1 GML": 0}
     findings = []
     largest = {"characters": 0, "memory": 0, "seconds": 0.0}
     end = time.monotonic() + seconds
@@ -986,6 +1016,7 @@ def run_cases(seconds, seed, home, port):
         counts["calls"] += 1
         counts["large"] += len(text) > 100_000
         counts["look-ups"] += cases.lookup
+        counts["Latin-1 GML"] += cases.latin1
         if trace:
             os.write(2, f"fuzz_references: call {counts['calls']}\n".encode())
         memory = Memory()
@@ -999,6 +1030,12 @@ def run_cases(seconds, seed, home, port):
         except Exception as e:
             if type(e) is not Exception:
                 counts["errors"] += 1
+                # GML read as Latin-1 that the bindings cannot answer for is
+                # refused by name, never left to their decoding error.
+                if cases.latin1 and isinstance(e, (UnicodeError, SystemError)):
+                    findings.append((args, "undecodable"))
+                    print(f"fuzz_references: {type(e).__name__} {str(e)[:SHOWN]!r} of "
+                          f"{shown[:SHOWN]}", file=sys.stderr)
             else:
                 counts["refused"] += 1
                 message = str(e)
@@ -1037,7 +1074,8 @@ def run_cases(seconds, seed, home, port):
           f"that are the path of a file holding the text; look-ups: texts that lead PROJ "
           f"to files of its own look-ups; large: "
           f"texts over 100,000 characters, the largest {largest['characters']:,}; endpoint: "
-          f"requests for plain grid names), {len(findings)} findings, most memory "
+          f"requests for plain grid names; Latin-1 GML: files of GML written in Latin-1), "
+          f"{len(findings)} findings, most memory "
           f"{largest['memory'] >> 20} MB and time {largest['seconds']:.2f} s of one call, "
           f"seed {seed}, {seconds:.0f} s")
     return 1 if findings else 0

@@ -29,7 +29,7 @@ from pathlib import Path
 
 import pyproj
 import pytest
-from osgeo import osr
+from osgeo import gdal, osr
 from pyproj.enums import WktVersion
 
 from models.orbalt import ProjectionHelper
@@ -1041,18 +1041,102 @@ def test_keys_passed_over_that_gdal_reads_are_refused():
 
 # --- GML ------------------------------------------------------------------------
 
-def test_xml_that_is_no_utf8_is_refused_by_name(tmp_path):
-    gml = reference(4326).ExportToXML()
-    for name, content in (("name.prj", gml.replace("WGS 84", "R\xe9seau", 1).encode("latin-1")),
-                          ("element.prj", b"<\xe9/>"), ("blank.prj", b"\n <a>\xff</a>")):
-        path = tmp_path / name
-        path.write_bytes(content)
+# GDAL's point of EPSG:3857 (12958000, 4852000) in EPSG:4326.
+BEIJING = [116.40369451620758, 39.903988890897]
+
+
+def xml_file(path, gml, encoding):
+    """`gml` under an XML declaration of `encoding`, written in it; in UTF-8
+    without a declaration when `encoding` is None."""
+    if encoding is not None:
+        gml = f'<?xml version="1.0" encoding="{encoding}"?>\n{gml}'
+    Path(path).write_bytes(gml.encode(encoding or "utf-8"))
+    return str(path)
+
+
+def accented_tmerc():
+    """GDAL's GML of a transverse Mercator whose every name is accented, in
+    the characters Latin-1 and windows-1252 share."""
+    srs = reference("+proj=tmerc +lon_0=99 +k=0.9996 +x_0=500000 +ellps=GRS80 +type=crs")
+    srs.SetProjCS("R\xe9seau caf\xe9 \xb0")
+    srs.SetGeogCS("G\xe9o", "D\xe9tum \xe7a", "Ellipso\xefde", 6378137, 298.257222101,
+                  "M\xe9ridien", 0)
+    return srs.ExportToXML()
+
+
+@pytest.mark.parametrize("encoding", ["ISO-8859-1", "windows-1252", "UTF-8", None])
+@pytest.mark.parametrize("gml", [
+    reference(4326).ExportToXML().replace("WGS 84", "WGS 84 caf\xe9", 1),
+    accented_tmerc(),
+], ids=["4326", "tmerc"])
+def test_gml_files_in_latin1_and_windows_1252_read_as_gdal_reads_them(tmp_path, gml, encoding):
+    # The file's bytes read as Latin-1 characters: GDAL's own reading of the
+    # file, its ESRI text and its points, as the source and as the target.
+    if encoding == "windows-1252":
+        gml = gml.replace("caf\xe9", "caf\xe9 \u20ac \u2019 \u0153", 1)
+    path = xml_file(tmp_path / "latin.prj", gml, encoding)
+    assert_reads_as_gdal(path)
+    if "WGS 84 caf" in gml:
+        mercator = {"type": "Point", "coordinates": [12958000.0, 4852000.0]}
+        assert ProjectionHelper(3857, path).project(mercator)["coordinates"] == BEIJING
+        assert gdal_point(3857, path, [12958000.0, 4852000.0]) == BEIJING
+
+
+def gdal_exceptions(on):
+    """Switches GDAL's own exceptions (gdal, not osr) on or off; returns the
+    former setting."""
+    former = gdal.GetUseExceptions()
+    if on:
+        gdal.UseExceptions()
+    else:
+        gdal.DontUseExceptions()
+    return former
+
+
+GML_4326 = reference(4326).ExportToXML()
+
+
+@pytest.mark.parametrize("gdal_raises", [False, True], ids=["gdal quiet", "gdal raising"])
+@pytest.mark.parametrize("content", [
+    # a character in a tag, which GDAL's XML parser splits into its bytes,
+    # naming the half it stops at in its message: an element, an attribute
+    # (a file GDAL reads from its bytes, which the bindings cannot pass)
+    "<\xe9/>",
+    GML_4326.replace("<gml:GeographicCRS ", '<gml:GeographicCRS \xe9="1" ', 1),
+    # an element and attribute GDAL's parser makes of the two halves, in the tree
+    GML_4326.replace("<gml:srsID>", '<\xe9="1"/><gml:srsID>', 1),
+    # a reference to no character, which GDAL's parser writes all the same
+    GML_4326.replace("WGS 84", "WGS 84 caf\xe9 &#xD800;", 1),
+    # GDAL's message cut at 500 bytes, within a character
+    '<a "x' + "\xe9" * 300 + '">',
+], ids=["element", "attribute", "tree", "reference", "cut message"])
+def test_latin1_xml_that_gdals_bindings_cannot_answer_is_refused_by_name(tmp_path, content,
+                                                                         gdal_raises):
+    path = tmp_path / "latin.prj"
+    path.write_bytes(content.encode("latin-1"))
+    former = gdal_exceptions(gdal_raises)
+    try:
         for role in ("sourceProjection", "targetProjection"):
             message = refusal(str(path), role)
             assert not_refused(json.dumps(["refused", message]), role, (str(path),)) is None
             assert "not UTF-8" in message
-    # the same GML as UTF-8 reads as GDAL reads it
-    assert_reads_as_gdal(write(tmp_path / "utf8.prj", gml.replace("WGS 84", "R\xe9seau", 1)))
+    finally:
+        gdal_exceptions(former)
+
+
+@pytest.mark.parametrize("content", [
+    "\n <a>\xff</a>", "<a b='\xe9'>\xe9<!-- \xe9 --></a>",
+    GML_4326.replace("<gml:srsID>", "<gml:srsID>\xe9", 1).replace("</gml:GeographicCRS>", ""),
+], ids=["text", "values", "unclosed"])
+def test_latin1_xml_that_gdal_refuses_raises_gdals_error(tmp_path, content):
+    # Read whole by GDAL's parser, GDAL's reader refuses it as it refuses the
+    # file itself.
+    path = tmp_path / "latin.prj"
+    path.write_bytes(content.encode("latin-1"))
+    gdal_error = outcome(lambda: reference(str(path)))
+    assert gdal_error.startswith("RuntimeError")
+    assert outcome(lambda: ProjectionHelper(str(path), 3857)) == gdal_error
+    assert outcome(lambda: ProjectionHelper(3857, str(path))) == gdal_error
 
 
 HOST_PARSER = """

@@ -231,9 +231,13 @@ names:
   content (PROJ text as PROJ text, anything else as WKT after one "ESRI::";
   bytes that are no UTF-8 as Latin-1 characters; GML, read first with
   GDAL's own XML parser, no value of it holding a '"', which GDAL's GML
-  reader would write unescaped into WKT, and refused when it is not UTF-8
-  or when the parser returns more nodes than its characters can make, as a
-  host's parser that returns a list holding itself would), and
+  reader would write unescaped into WKT, and refused when, not UTF-8, its
+  Latin-1 characters make the parser answer in bytes that are no UTF-8
+  (a character within a tag, which the parser splits, or within a message
+  it cuts, or a reference to no character), which the bindings cannot hand
+  back, or when the parser
+  returns more nodes than its characters can make, as a host's parser that
+  returns a list holding itself would), and
   GDAL gets that content, never the name.  Relative names are read from
   the working directory; a name GDAL could not open either goes to GDAL as
   a name that opens nothing, with GDAL's own error.

@@ -43,16 +43,58 @@ void judge_values(PyObject* root, Py_ssize_t characters) {
     }
 }
 
+// Whether the pending exception is the bindings' failure to decode what
+// GDAL's parser answered: a UnicodeDecodeError for its error message, or,
+// when the bindings return a tree with a value they could not decode, the
+// SystemError the interpreter raises for a result with an exception set,
+// caused by that UnicodeDecodeError, or by such a SystemError of the call
+// inside the gdal module's own wrapper, as it happens to be checked.
+bool undecodable_answer() {
+    constexpr int kCauses = 4;
+    if (PyErr_ExceptionMatches(PyExc_UnicodeDecodeError)) return true;
+    if (!PyErr_ExceptionMatches(PyExc_SystemError)) return false;
+    Ref raised = Ref::steal(PyErr_GetRaisedException());
+    bool undecodable = false;
+    Ref cause = Ref::steal_or_null(PyException_GetCause(raised.get()));
+    for (int k = 0; k < kCauses && cause; ++k) {
+        undecodable = PyErr_GivenExceptionMatches(cause.get(), PyExc_UnicodeDecodeError);
+        if (undecodable || !PyErr_GivenExceptionMatches(cause.get(), PyExc_SystemError)) break;
+        cause = Ref::steal_or_null(PyException_GetCause(cause.get()));
+    }
+    PyErr_SetRaisedException(raised.release());
+    return undecodable;
+}
+
+// Whether GDAL's last error message is UTF-8: the message its GML reader
+// raises when the parser fails or warns and the reader then fails.  The
+// bindings hand it back with its other bytes as lone surrogates.
+bool utf8_message(PyObject* gdal) {
+    Ref message = call_method(gdal, ORB_STR("GetLastErrorMsg"), {});
+    if (!PyUnicode_Check(message.get())) return false;
+    if (PyUnicode_AsUTF8AndSize(message.get(), nullptr)) return true;
+    if (!PyErr_ExceptionMatches(PyExc_UnicodeEncodeError)) throw PyError{};
+    PyErr_Clear();
+    return false;
+}
+
 }  // namespace
 
-void check(PyObject* gml) {
+void check(PyObject* gml, std::string_view latin1_file) {
     Ref gdal = Ref::steal(PyImport_ImportModule("osgeo.gdal"));
+    const bool latin1 = !latin1_file.empty();
+    // So that the message read after the parse is the parser's own.
+    if (latin1) call_method(gdal.get(), ORB_STR("ErrorReset"), {});
     Ref tree = Ref::steal_or_null(PyObject_CallMethodOneArg(gdal.get(), ORB_STR("ParseXMLString"), gml));
     if (!tree) {
+        if (latin1 && undecodable_answer()) {
+            PyErr_Clear();
+            refuse(why::kXmlNotUtf8, latin1_file, "the reference file");
+        }
         // The parser's refusal, raised when GDAL's exceptions are on.
         if (!PyErr_ExceptionMatches(PyExc_RuntimeError)) throw PyError{};
         PyErr_Clear();
     }
+    if (latin1 && !utf8_message(gdal)) refuse(why::kXmlNotUtf8, latin1_file, "the reference file");
     if (tree && tree.get() != Py_None) judge_values(tree, PyUnicode_GET_LENGTH(gml));
 }
 

@@ -16,13 +16,26 @@
 // there, with the parser's own error.  The identifier GDAL makes of the GML
 // is judged once GDAL has made the reference (reference_guard.h,
 // check_made).
+// A file that is not UTF-8 is read as Latin-1 characters, which the bindings
+// hand GDAL as their UTF-8, the one form they pass: the parser reads
+// values, quoted text and comments whole, so GDAL reads the same reference
+// as from the bytes (the names then as the characters the file means).  In
+// a tag, outside quotes, the parser splits a character into its bytes, its
+// messages cut what they quote at 500 bytes, within a character or not,
+// and a character reference (&#xD800;) may name no character: what it then
+// answers, the tree or its message, is no UTF-8, which the bindings cannot
+// hand back, so such a file cannot be judged and is refused by its name.
 #pragma once
 
 #include "frame/ref.h"
 
+#include <string_view>
+
 namespace orb::gml_tree {
 
-// Judges the GML `gml` (a str), which then goes to GDAL's GML reader as it is.
-void check(PyObject* gml);
+// Judges the GML `gml` (a str), which then goes to GDAL's GML reader as it
+// is.  `latin1_file` names the file when `gml` holds its bytes, which are
+// not UTF-8, as Latin-1 characters; it is empty for UTF-8 text.
+void check(PyObject* gml, std::string_view latin1_file = {});
 
 }  // namespace orb::gml_tree

@@ -234,21 +234,18 @@ private:
         const size_t nul = bytes.find('\0');
         if (nul != std::string_view::npos) bytes = bytes.substr(0, nul);
         const bool plain = utf8_text(bytes);
-        // GDAL's XML parser takes the bytes as they are, which only UTF-8
-        // text carries through the bindings unchanged.
-        const size_t lead = bytes.find_first_not_of(" \n");
-        if (!plain && lead != std::string_view::npos && bytes[lead] == '<')
-            refuse(why::kXmlNotUtf8, path, "the reference file");
         // GDAL's bindings take only UTF-8 text: bytes that are none (an
         // older .prj's Latin-1 names) go as the Latin-1 characters they
-        // are, which GDAL's ESRI text writes as it writes those bytes.
+        // are, which GDAL's ESRI text writes as it writes those bytes; GML
+        // so read is judged by what GDAL's parser makes of those characters
+        // (gml_tree.h).
         const std::string latin1 = plain ? std::string() : latin1_to_utf8(bytes);
         const std::string_view content = latin1.empty() ? bytes : std::string_view(latin1);
         const size_t first = content.find_first_not_of(" \n");
         std::string_view rest = content.substr(first == std::string_view::npos ? content.size() : first);
         if (!rest.empty() && rest[0] == '<') {
             Ref gml = str(rest);
-            gml_tree::check(gml);
+            gml_tree::check(gml, plain ? std::string_view() : path);
             return {Importer::Xml, gml};
         }
         if ((holds(content, "+proj") || holds(content, "+init")) && !holds(content, "EXTENSION") &&

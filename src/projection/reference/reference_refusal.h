@@ -93,8 +93,9 @@ inline constexpr const char* kJsonNumber =
 inline constexpr const char* kJsonText = "The PROJJSON string %s is not valid UTF-8 text.";
 // GML.
 inline constexpr const char* kXmlNotUtf8 =
-    "%s (%p) holds XML whose bytes are not UTF-8 text; GML is read only as UTF-8, the one "
-    "form in which GDAL's bindings hand GDAL's XML reader the bytes unchanged.";
+    "%s (%p) is not UTF-8; as Latin-1, its XML makes GDAL's parser answer in bytes that "
+    "are no UTF-8 (a character split in a tag or a message, a reference to no character), "
+    "which GDAL's bindings cannot pass.";
 inline constexpr const char* kXmlTree =
     "The XML parser (gdal.ParseXMLString) returned a tree of more nodes than GML of %p "
     "characters can make: one that holds itself, or the same part over and over, which is not "
