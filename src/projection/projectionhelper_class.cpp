@@ -235,10 +235,9 @@ names:
   Latin-1 characters make the parser answer in bytes that are no UTF-8
   (a character within a tag, which the parser splits, or within a message
   it cuts, or a reference to no character), which the bindings cannot hand
-  back, or when the parser
-  returns more nodes than its characters can make, as a host's parser that
-  returns a list holding itself would), and
-  GDAL gets that content, never the name.  Relative names are read from
+  back, or when the parser returns more nodes than its characters can make,
+  as a host's parser that returns a list holding itself would), and GDAL
+  gets that content, never the name.  Relative names are read from
   the working directory; a name GDAL could not open either goes to GDAL as
   a name that opens nothing, with GDAL's own error.
 - Refused are: URLs GDAL would fetch (http and https other than the OGC CRS
