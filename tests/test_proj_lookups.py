@@ -717,3 +717,83 @@ def test_init_files_are_refused_when_their_other_names_cannot_be_read(place, fif
     assert done.returncode == 0, done.stderr[-2000:]
     assert done.stdout.split() == ["made", "ImportError"]
     assert fifos.opened == []
+
+
+# --- other names an auxiliary database gives ------------------------------------
+
+AUXILIARY = CHILD_PATH + """
+import json, sys
+way, aux, text, gdal = json.loads(sys.argv[1])
+from osgeo import osr
+osr.UseExceptions()
+from models.orbalt import ProjectionHelper
+from osr_support import reference
+if way == "osr.SetPROJAuxDbPaths":
+    osr.SetPROJAuxDbPaths([aux])
+try:
+    if gdal:
+        osr.CoordinateTransformation(reference(text), reference(4326)).TransformPoint(*%r)
+    else:
+        ProjectionHelper(text, 4326)
+    outcome = ["made", ""]
+except Exception as e:
+    outcome = ["refused" if type(e) is Exception else type(e).__name__, str(e)]
+print(json.dumps(outcome), flush=True)
+""" % (EUROPE,)
+
+
+def auxiliary_database(path, old, new):
+    """An auxiliary database of PROJ's layout holding one row of
+    grid_alternatives: `new` the name PROJ tries for `old`."""
+    import sqlite3
+    with sqlite3.connect(f"file:{DATA}/proj.db?mode=ro", uri=True) as main:
+        schema = main.execute("SELECT sql FROM sqlite_master WHERE name = 'grid_alternatives'").fetchone()[0]
+    with sqlite3.connect(path) as aux:
+        aux.execute(schema)
+        aux.execute("INSERT INTO grid_alternatives (original_grid_name, proj_grid_name, old_proj_grid_name, "
+                    "proj_grid_format, proj_method, inverse_direction) VALUES (?, ?, ?, 'NTv2', 'hgridshift', 0)",
+                    (old, new, old))
+    aux.close()
+    return str(path)
+
+
+@pytest.mark.parametrize("way", ["PROJ_AUX_DB", "osr.SetPROJAuxDbPaths"])
+@pytest.mark.parametrize("culprit", ["FIFO", "URL"])
+def test_init_files_under_other_names_of_auxiliary_databases_are_judged(place, fifos, listener, endpoint,
+                                                                        way, culprit):
+    # PROJ retries an init file it does not find under the other name any
+    # of its databases gives, an auxiliary one added by the environment or
+    # by the host after the import included, and reads the section of the
+    # file it finds there.  GDAL's own calls open the FIFO or ask the host
+    # that section names; the module refuses the text as it refuses the
+    # file under its own name, and reaches nothing.
+    url, env, seen = listener
+    endpoint_url, asked = endpoint
+    aux = auxiliary_database(place / "aux.db", "myinit", "realinit")
+    (place / "uw").mkdir()
+    if culprit == "FIFO":
+        named = fifos.make(place / "pipe")
+        env = dict(env, PROJ_USER_WRITABLE_DIRECTORY=str(place / "uw"))
+    else:
+        named = f"{url}/evil.tif"
+        env = proj_network(env, endpoint_url, place / "uw")
+    write(place / "uw" / "realinit", f"<s> +proj=longlat +ellps=GRS80 +nadgrids={named} +no_defs\n")
+    if way == "PROJ_AUX_DB":
+        env = dict(env, PROJ_AUX_DB=aux)
+
+    def outcome(text, gdal):
+        done = subprocess.run([sys.executable, "-c", AUXILIARY, json.dumps([way, aux, text, gdal])],
+                              env=env, stdin=subprocess.DEVNULL, capture_output=True, text=True,
+                              timeout=60, cwd=place)
+        assert done.returncode == 0, done.stderr[-2000:]
+        return json.loads(done.stdout.splitlines()[-1])
+
+    gdal = outcome("+init=myinit:s +type=crs", True)
+    assert fifos.opened or any("GET /evil.tif " in line for line in seen), (gdal, fifos.opened, seen)
+    del fifos.opened[:], seen[:]
+    ours = {name: outcome(f"+init={name}:s +type=crs", False) for name in ("realinit", "myinit")}
+    for kind, message in ours.values():
+        assert kind == "refused" and message.startswith("Invalid [sourceProjection] parameter. "), ours
+        assert named[-SHOWN // 2:] in message, ours
+    assert ours["myinit"] == ours["realinit"]
+    assert fifos.opened == [] and seen == [], (fifos.opened, seen)

@@ -50,17 +50,20 @@ void install();
 
 // Reads again, with the interpreter, the folders PROJ looks in: GDAL's
 // search paths (osr.GetPROJSearchPaths, of the module global osr) when they
-// are not PROJ's own, else PROJ's own (proj_info).
+// are not PROJ's own, else PROJ's own (proj_info); and which databases PROJ
+// reads: proj.db, and the auxiliary databases the host set
+// (osr.GetPROJAuxDbPaths) or else those of PROJ_AUX_DB.
 void refresh_folders();
 
-// Reads, with the interpreter, the other names PROJ's database gives grids
-// (its grid_alternatives table, both ways), once.  When the database cannot
-// be read, nothing is kept and, when `required` (for an init file), the
+// Reads, with the interpreter, the other names PROJ's databases give grids
+// (their grid_alternatives tables, both ways), once for each state of the
+// databases refresh_folders found.  When a database cannot be read, the
+// table read before stays and, when `required` (for an init file), the
 // interpreter's exception is raised.
 void load_alternatives(bool required);
 
-// The other names of `name` read by load_alternatives (null when none or
+// The other names of `name` read by load_alternatives (none when none or
 // not read).
-const std::vector<std::string>* alternatives(std::string_view name);
+std::vector<std::string> alternatives(std::string_view name);
 
 }  // namespace orb::proj_finder
