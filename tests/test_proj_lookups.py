@@ -797,3 +797,61 @@ def test_init_files_under_other_names_of_auxiliary_databases_are_judged(place, f
         assert named[-SHOWN // 2:] in message, ours
     assert ours["myinit"] == ours["realinit"]
     assert fifos.opened == [] and seen == [], (fifos.opened, seen)
+
+
+# --- a file looked up again during one call ------------------------------------
+
+SWAPPED = CHILD_PATH + """
+import json, os, sys, time
+from osgeo import gdal, osr
+osr.UseExceptions()
+from models.orbalt import ProjectionHelper
+path, first, second, how = json.loads(sys.argv[1])
+with open(path, "w") as f:
+    f.write(first)
+time.sleep(0.05)      # the change below falls on a later tick of the file system's clock
+errors = []
+
+def swap(kind, number, message):
+    # GDAL reports PROJ's failure to read the file as a grid, between two
+    # of PROJ's look-ups of it during the same call
+    errors.append(message)
+    if len(errors) > 1:
+        return
+    if how == "renamed over":
+        with open(path + ".new", "w") as f:
+            f.write(second)
+        os.replace(path + ".new", path)
+    else:
+        with open(path, "r+") as f:
+            f.write(second)
+
+gdal.PushErrorHandler(swap)
+try:
+    ProjectionHelper("+init=b:s +nadgrids=@b,@b,@b +type=crs", 4326)
+    outcome = ["made", ""]
+except Exception as e:
+    outcome = ["refused" if type(e) is Exception else type(e).__name__, str(e)]
+print(json.dumps([outcome, errors[:1]]), flush=True)
+"""
+
+
+@pytest.mark.parametrize("how", ["renamed over", "rewritten in place"])
+def test_a_file_changed_during_the_call_is_judged_again(place, fifos, how):
+    # PROJ looks the init file "b" up again for each grid of the list; the
+    # file is judged once while it stays the same, and afresh once another
+    # file stands at its path or it was written since, even at the same size.
+    (place / "uw").mkdir()
+    pipe = fifos.make(place / "pipe")
+    first = "<s> +proj=longlat +ellps=GRS80 +no_defs\n"
+    second = f"<s> +proj=longlat +ellps=GRS80 +nadgrids={pipe} +no_defs\n"
+    first = first[:-1] + " " * (len(second) - len(first)) + "\n"
+    done = subprocess.run([sys.executable, "-c", SWAPPED, json.dumps([str(place / "uw" / "b"), first, second, how])],
+                          env=dict(os.environ, PROJ_USER_WRITABLE_DIRECTORY=str(place / "uw")),
+                          stdin=subprocess.DEVNULL, capture_output=True, text=True, timeout=60, cwd=place)
+    assert done.returncode == 0, done.stderr[-2000:]
+    (kind, message), errors = json.loads(done.stdout.splitlines()[-1])
+    assert errors and "'b'" in errors[0], errors
+    assert kind == "refused" and message.startswith("Invalid [sourceProjection] parameter. "), message
+    assert pipe in message
+    assert fifos.opened == []

@@ -272,8 +272,8 @@ std::vector<std::string> gdal_auxiliary_databases() {
 }
 
 // The databases PROJ reads now, in its order: its main database (proj.db,
-// where PROJ's search finds it in the folders, and the one its default
-// context opened, when they differ), then the auxiliary ones: the host's,
+// where PROJ's search finds it in the folders; load_alternatives adds the
+// one PROJ's default context opens, when it differs), then the auxiliary ones: the host's,
 // set through osr.SetPROJAuxDbPaths, which GDAL hands to PROJ, or, when
 // there are none, those of PROJ_AUX_DB (separated by ':'), which PROJ reads
 // when it opens its database (DatabaseContext::create).  PROJ attaches them
@@ -293,7 +293,6 @@ Databases databases_now(const Folders& f) {
             break;
         }
     }
-    add(default_database(), false);
     std::vector<std::string> auxiliary = gdal_auxiliary_databases();
     if (auxiliary.empty()) {
         const char* variable = std::getenv("PROJ_AUX_DB");
@@ -385,6 +384,12 @@ void load_alternatives(bool required) {
     auto table = std::make_shared<Table>();
     table->from = wanted;
     try {
+        // The database of PROJ's default context, found once (PROJ makes
+        // a context to find it), is read too when the folders' is another.
+        const std::string& fallback = default_database();
+        bool known = fallback.empty();
+        for (const Database& db : *wanted) known = known || db.path == fallback;
+        if (!known) read_alternatives(database(fallback, false), table->names);
         for (const Database& db : *wanted) read_alternatives(db, table->names);
     } catch (const PyError&) {
         // Without the table a name is known by itself alone, which is enough
