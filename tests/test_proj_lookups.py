@@ -19,7 +19,12 @@ Then the legitimate look-ups give what PROJ's own search gives: grids of
 PROJ's data folder, of its user-writable folder, of PROJ_DATA and of the
 host's search paths, every section of PROJ's own init files, a
 triangulation file read as JSON; and files PROJ reads as JSON are read as
-PROJ's JSON reader reads them."""
+PROJ's JSON reader reads them.
+
+Last, an init file PROJ finds under the other name an auxiliary database
+gives (added through PROJ_AUX_DB or osr.SetPROJAuxDbPaths), its section
+naming a FIFO or a host, is refused as under its own name; and a file PROJ
+looks up again during one call, changed meanwhile, is judged again."""
 
 import json
 import os
