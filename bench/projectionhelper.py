@@ -45,12 +45,28 @@ passes over.  The everyday rows include texts followed by what GDAL passes
 over (a ';', a second copy of the text) and PROJJSON holding keys PROJ
 passes over.
 
+Last, texts that make PROJ look the same file up many times during one
+call, which the module's finder judges once: a pipeline naming PROJ's own
+nad27 1,000 times as a grid and 64 of its sections as init values; an init
+file of 1 MB in PROJ's user folder, its 64 sections at its end, named as a
+grid 3,200 times, with one of its sections and with all 64 read; PROJ's
+own projjson.schema.json (37 kB), which opens as JSON, named 10,000 times
+as the grid of a PROJJSON BoundCRS; and a JSON file of 10 MB named 100
+times (PROJ stops at its header, the module reads it whole once; no
+aim).  PROJ keeps an init section it has read for the process, so each
+call runs in a fresh interpreter, timed inside it, best of FRESH_RUNS, beside
+GDAL's same calls (also in a fresh interpreter) and, when
+ORBALT_BUILD_BEFORE names a folder holding another build of the module
+(models/orbalt*.so), beside that build; each row with the aim of at most
+FINDER_AIM times GDAL.
+
 Run: .venv/bin/python bench/projectionhelper.py   (GDAL is a dependency of
 the module, nothing further to install)."""
 
 import json
 import math
 import os
+import subprocess
 import sys
 import tempfile
 
@@ -75,6 +91,11 @@ LIMIT_OFF_SHAPES = ("wkt proj methods", "wkt tail", "projjson passed over")
 EVERYDAY_AIM = 1.5
 MEGABYTE_AIM = 1.0
 GRID_LIST_AIM = 10.0
+# Texts that look one file up many times: fresh interpreters per candidate,
+# and the aim of ours/GDAL.
+FRESH_RUNS = 5
+FINDER_AIM = 4.0
+PROJ_DATA_FOLDER = "/usr/share/proj"
 
 
 def ring(n):
@@ -296,7 +317,102 @@ def against_gdal(times, aim=None):
     print(line, flush=True)
 
 
+def looked_up_again(home):
+    """Texts that make PROJ look the same file up many times in one call (the
+    files in `home`, PROJ's user folder in the fresh interpreters)."""
+    with open(os.path.join(PROJ_DATA_FOLDER, "nad27"), encoding="latin-1") as f:
+        sections = [line[1:line.index(">")] for line in f
+                    if line.startswith("<") and ">" in line and not line.startswith("<metadata>")]
+    with open(os.path.join(home, "b"), "w") as f:
+        filler = "# a line of an init file, nothing in it\n"
+        f.write(filler * (((1 << 20) - 64 * 40) // len(filler)))
+        for k in range(1, 65):
+            f.write(f"<s{k}> +proj=longlat +ellps=GRS80 <>\n")
+    with open(os.path.join(home, "big.json"), "w") as f:
+        f.write('{"numbers": [' + ",".join(["0.125"] * ((10 << 20) // 6 - 10)) + "]}")
+    srs = osr.SpatialReference()
+    srs.SetFromUserInput("+proj=longlat +ellps=GRS80 +nadgrids=@null +type=crs")
+    value = json.loads(srs.ExportToPROJJSON())
+    for parameter in value["transformation"]["parameters"]:
+        if parameter["value"] == "@null":
+            parameter["value"] = ",".join(["@projjson.schema.json"] * 10_000)
+    many_b = ",".join(["@b"] * 2800)
+    return {
+        "nad27 as a grid 1,000 times, 64 of its sections":
+            "+proj=pipeline +step +proj=hgridshift +grids=" + ",".join(["@nad27"] * 1000)
+            + "".join(f" +step +init=nad27:{s}" for s in sections[:64]),
+        "init file of 1 MB as a grid 2,800 times, 1 section": f"+init=b:s64 +nadgrids={many_b}",
+        "init file of 1 MB as a grid 2,800 times, 64 sections":
+            "+proj=pipeline" + "".join(f" +step +init=b:s{k}" for k in range(1, 65))
+            + f" +step +proj=hgridshift +grids={many_b}",
+        "projjson.schema.json as a grid 10,000 times": json.dumps(value),
+        "JSON file of 10 MB as a grid 100 times":
+            "+proj=longlat +ellps=GRS80 +nadgrids=" + ",".join(["@big.json"] * 100) + " +type=crs",
+    }
+
+
+# Times one call in a fresh interpreter: ProjectionHelper(text, 3857) or
+# GDAL's same calls, text on standard input; prints the seconds.
+FRESH = """
+import json, sys, time
+sys.path.insert(0, %r)
+text, who = json.loads(sys.stdin.read())
+from osgeo import osr
+osr.UseExceptions()
+if who == "gdal":
+    from projectionhelper import gdal_instance
+    call = lambda: gdal_instance(text)
+else:
+    from models.orbalt import ProjectionHelper
+    call = lambda: ProjectionHelper(text, 3857)
+start = time.perf_counter()
+try:
+    call()
+except Exception:
+    pass
+print(time.perf_counter() - start)
+""" % os.path.dirname(os.path.abspath(__file__))
+
+
+def fresh_call(text, who, home, build=None):
+    """The best time of one call in FRESH_RUNS fresh interpreters."""
+    env = dict(os.environ, PROJ_USER_WRITABLE_DIRECTORY=home)
+    if build:
+        env["PYTHONPATH"] = build + os.pathsep + env.get("PYTHONPATH", "")
+    best = math.inf
+    for _ in range(FRESH_RUNS):
+        done = subprocess.run([sys.executable, "-c", FRESH], input=json.dumps([text, who]), env=env,
+                              capture_output=True, text=True, cwd=home, check=True)
+        best = min(best, float(done.stdout.split()[-1]))
+    return best
+
+
+def finder_rows():
+    home = tempfile.TemporaryDirectory(prefix="bench-finder-")
+    before = os.environ.get("ORBALT_BUILD_BEFORE")
+    print("ProjectionHelper(text, 3857), one file looked up many times in one call, "
+          f"each in a fresh interpreter (best of {FRESH_RUNS})")
+    print(f"  {'case':<56} {'GDAL':>9} {'ours':>9} {'before':>9} {'ours/GDAL':>10} {'before/ours':>12}")
+    for name, text in looked_up_again(home.name).items():
+        gdal_time = fresh_call(text, "gdal", home.name)
+        ours = fresh_call(text, "ours", home.name)
+        was = fresh_call(text, "ours", home.name, before) if before else math.nan
+        line = (f"  {name:<56} {gdal_time:>8.3f}s {ours:>8.3f}s {was:>8.3f}s {ours / gdal_time:>10.2f} "
+                f"{was / ours:>12.2f}")
+        if "10 MB" in name:
+            # PROJ reads the file as a grid and stops at its header; the
+            # module reads it whole once, as PROJ would read a model file.
+            line += "   (no aim: read whole once)"
+        else:
+            line += f"   (aim: at most {FINDER_AIM}: {'met' if ours <= FINDER_AIM * gdal_time else 'NOT MET'})"
+        print(line, flush=True)
+    home.cleanup()
+
+
 def main():
+    if "--finder" in sys.argv[1:]:
+        finder_rows()
+        return
     osr.UseExceptions()
     target = ProjectionHelper.definition("GaussKruger", centralMeridian=99)
     helper = ProjectionHelper(4326, target)
@@ -405,6 +521,7 @@ def main():
     finally:
         gdal.SetConfigOption("OSR_IMPORT_FROM_WKT_LIMIT", limit)
     home.cleanup()
+    finder_rows()
 
 
 if __name__ == "__main__":

@@ -19,7 +19,12 @@ Then the legitimate look-ups give what PROJ's own search gives: grids of
 PROJ's data folder, of its user-writable folder, of PROJ_DATA and of the
 host's search paths, every section of PROJ's own init files, a
 triangulation file read as JSON; and files PROJ reads as JSON are read as
-PROJ's JSON reader reads them."""
+PROJ's JSON reader reads them.
+
+Last, an init file PROJ finds under the other name an auxiliary database
+gives (added through PROJ_AUX_DB or osr.SetPROJAuxDbPaths), its section
+naming a FIFO or a host, is refused as under its own name; and a file PROJ
+looks up again during one call, changed meanwhile, is judged again."""
 
 import json
 import os
@@ -716,4 +721,142 @@ def test_init_files_are_refused_when_their_other_names_cannot_be_read(place, fif
                           timeout=60, cwd=place)
     assert done.returncode == 0, done.stderr[-2000:]
     assert done.stdout.split() == ["made", "ImportError"]
+    assert fifos.opened == []
+
+
+# --- other names an auxiliary database gives ------------------------------------
+
+AUXILIARY = CHILD_PATH + """
+import json, sys
+way, aux, text, gdal = json.loads(sys.argv[1])
+from osgeo import osr
+osr.UseExceptions()
+from models.orbalt import ProjectionHelper
+from osr_support import reference
+if way == "osr.SetPROJAuxDbPaths":
+    osr.SetPROJAuxDbPaths([aux])
+try:
+    if gdal:
+        osr.CoordinateTransformation(reference(text), reference(4326)).TransformPoint(*%r)
+    else:
+        ProjectionHelper(text, 4326)
+    outcome = ["made", ""]
+except Exception as e:
+    outcome = ["refused" if type(e) is Exception else type(e).__name__, str(e)]
+print(json.dumps(outcome), flush=True)
+""" % (EUROPE,)
+
+
+def auxiliary_database(path, old, new):
+    """An auxiliary database of PROJ's layout holding one row of
+    grid_alternatives: `new` the name PROJ tries for `old`."""
+    import sqlite3
+    with sqlite3.connect(f"file:{DATA}/proj.db?mode=ro", uri=True) as main:
+        schema = main.execute("SELECT sql FROM sqlite_master WHERE name = 'grid_alternatives'").fetchone()[0]
+    with sqlite3.connect(path) as aux:
+        aux.execute(schema)
+        aux.execute("INSERT INTO grid_alternatives (original_grid_name, proj_grid_name, old_proj_grid_name, "
+                    "proj_grid_format, proj_method, inverse_direction) VALUES (?, ?, ?, 'NTv2', 'hgridshift', 0)",
+                    (old, new, old))
+    aux.close()
+    return str(path)
+
+
+@pytest.mark.parametrize("way", ["PROJ_AUX_DB", "osr.SetPROJAuxDbPaths"])
+@pytest.mark.parametrize("culprit", ["FIFO", "URL"])
+def test_init_files_under_other_names_of_auxiliary_databases_are_judged(place, fifos, listener, endpoint,
+                                                                        way, culprit):
+    # PROJ retries an init file it does not find under the other name any
+    # of its databases gives, an auxiliary one added by the environment or
+    # by the host after the import included, and reads the section of the
+    # file it finds there.  GDAL's own calls open the FIFO or ask the host
+    # that section names; the module refuses the text as it refuses the
+    # file under its own name, and reaches nothing.
+    url, env, seen = listener
+    endpoint_url, asked = endpoint
+    aux = auxiliary_database(place / "aux.db", "myinit", "realinit")
+    (place / "uw").mkdir()
+    if culprit == "FIFO":
+        named = fifos.make(place / "pipe")
+        env = dict(env, PROJ_USER_WRITABLE_DIRECTORY=str(place / "uw"))
+    else:
+        named = f"{url}/evil.tif"
+        env = proj_network(env, endpoint_url, place / "uw")
+    write(place / "uw" / "realinit", f"<s> +proj=longlat +ellps=GRS80 +nadgrids={named} +no_defs\n")
+    if way == "PROJ_AUX_DB":
+        env = dict(env, PROJ_AUX_DB=aux)
+
+    def outcome(text, gdal):
+        done = subprocess.run([sys.executable, "-c", AUXILIARY, json.dumps([way, aux, text, gdal])],
+                              env=env, stdin=subprocess.DEVNULL, capture_output=True, text=True,
+                              timeout=60, cwd=place)
+        assert done.returncode == 0, done.stderr[-2000:]
+        return json.loads(done.stdout.splitlines()[-1])
+
+    gdal = outcome("+init=myinit:s +type=crs", True)
+    assert fifos.opened or any("GET /evil.tif " in line for line in seen), (gdal, fifos.opened, seen)
+    del fifos.opened[:], seen[:]
+    ours = {name: outcome(f"+init={name}:s +type=crs", False) for name in ("realinit", "myinit")}
+    for kind, message in ours.values():
+        assert kind == "refused" and message.startswith("Invalid [sourceProjection] parameter. "), ours
+        assert named[-SHOWN // 2:] in message, ours
+    assert ours["myinit"] == ours["realinit"]
+    assert fifos.opened == [] and seen == [], (fifos.opened, seen)
+
+
+# --- a file looked up again during one call ------------------------------------
+
+SWAPPED = CHILD_PATH + """
+import json, os, sys, time
+from osgeo import gdal, osr
+osr.UseExceptions()
+from models.orbalt import ProjectionHelper
+path, first, second, how = json.loads(sys.argv[1])
+with open(path, "w") as f:
+    f.write(first)
+time.sleep(0.05)      # the change below falls on a later tick of the file system's clock
+errors = []
+
+def swap(kind, number, message):
+    # GDAL reports PROJ's failure to read the file as a grid, between two
+    # of PROJ's look-ups of it during the same call
+    errors.append(message)
+    if len(errors) > 1:
+        return
+    if how == "renamed over":
+        with open(path + ".new", "w") as f:
+            f.write(second)
+        os.replace(path + ".new", path)
+    else:
+        with open(path, "r+") as f:
+            f.write(second)
+
+gdal.PushErrorHandler(swap)
+try:
+    ProjectionHelper("+init=b:s +nadgrids=@b,@b,@b +type=crs", 4326)
+    outcome = ["made", ""]
+except Exception as e:
+    outcome = ["refused" if type(e) is Exception else type(e).__name__, str(e)]
+print(json.dumps([outcome, errors[:1]]), flush=True)
+"""
+
+
+@pytest.mark.parametrize("how", ["renamed over", "rewritten in place"])
+def test_a_file_changed_during_the_call_is_judged_again(place, fifos, how):
+    # PROJ looks the init file "b" up again for each grid of the list; the
+    # file is judged once while it stays the same, and afresh once another
+    # file stands at its path or it was written since, even at the same size.
+    (place / "uw").mkdir()
+    pipe = fifos.make(place / "pipe")
+    first = "<s> +proj=longlat +ellps=GRS80 +no_defs\n"
+    second = f"<s> +proj=longlat +ellps=GRS80 +nadgrids={pipe} +no_defs\n"
+    first = first[:-1] + " " * (len(second) - len(first)) + "\n"
+    done = subprocess.run([sys.executable, "-c", SWAPPED, json.dumps([str(place / "uw" / "b"), first, second, how])],
+                          env=dict(os.environ, PROJ_USER_WRITABLE_DIRECTORY=str(place / "uw")),
+                          stdin=subprocess.DEVNULL, capture_output=True, text=True, timeout=60, cwd=place)
+    assert done.returncode == 0, done.stderr[-2000:]
+    (kind, message), errors = json.loads(done.stdout.splitlines()[-1])
+    assert errors and "'b'" in errors[0], errors
+    assert kind == "refused" and message.startswith("Invalid [sourceProjection] parameter. "), message
+    assert pipe in message
     assert fifos.opened == []

@@ -187,16 +187,29 @@ names:
   above, and any file that opens with '{' (after a byte order mark and
   blanks) is read as the JSON of a deformation model or a triangulation,
   as strictly as PROJ reads it, each "filename" in it (a grid PROJ opens)
-  judged as a file name but for the plain form.  Without a file PROJ tries
-  the name's other name and, with its networking on, the endpoint the host
+  judged as a file name but for the plain form.  A file PROJ looks up
+  again during the same call is judged once, while it stays the same file
+  (device, inode, size and change time); the sections of an init file are
+  found in one pass over it.  Without a file PROJ tries the name's other
+  name, which any of its databases gives (proj.db and the auxiliary
+  databases the host set through osr.SetPROJAuxDbPaths, or else those of
+  PROJ_AUX_DB; the finder knows a name by all of them, read again when
+  they change), and, with its networking on, the endpoint the host
   configured, whose files are the host's.  Outside the instance's calls
   the finder leaves PROJ's own search alone.  What it cannot cover: a
   context GDAL made before the module was loaded (on a thread that used
   GDAL's spatial references before the import) keeps PROJ's own search; a
-  file swapped for another between the finder's judgement and PROJ's open
-  of the same path is PROJ's, and so is a file that appears only after the
-  text was read at a path of its own (PROJ tries an absent grid again at
-  project()); the folders are read when an instance is made, so that
+  host that sets a file finder of its own on PROJ's default context after
+  the import (proj_context_set_file_finder, through ctypes, say, even one
+  of None) replaces the module's for the contexts made from it afterwards,
+  whose look-ups then open what PROJ finds unjudged, FIFOs and devices
+  included; a file swapped for another between the finder's judgement and
+  PROJ's open of the same path is PROJ's, as is one rewritten in place at
+  the same size within the same tick of its file system's clock as its
+  last change, after the finder judged it during the same call; and so is
+  a file that appears only after the text was read at a path of its own
+  (PROJ tries an absent grid again at project()); the folders and
+  databases are read when an instance is made, so that
   project() looks where the instance made last looked, and search paths
   the host sets later are followed from the next instance on; an init
   section PROJ keeps for the process once read (by the host's own calls

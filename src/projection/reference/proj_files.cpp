@@ -17,6 +17,7 @@
 namespace orb::proj_files {
 namespace {
 
+using reference_guard::Refused;
 using reference_guard::refuse;
 namespace why = reference_guard::why;
 
@@ -89,7 +90,10 @@ public:
             const int error = errno;
             content.resize(had + (n > 0 ? static_cast<size_t>(n) : 0));
             if (n < 0 && error == EINTR) continue;
-            if (n < 0) return false;
+            if (n < 0) {
+                failed_ = true;
+                return false;
+            }
             if (n == 0) ended_ = true;
         }
         return true;
@@ -112,11 +116,15 @@ public:
         }
     }
 
+    // Whether a read failed.
+    bool failed() const { return failed_; }
+
     std::string content;
 
 private:
     int fd_;
     bool ended_ = false;
+    bool failed_ = false;
 };
 
 }  // namespace
@@ -127,12 +135,53 @@ bool on_kernel_file_system(unsigned long type) {
     return false;
 }
 
+void Memo::clear() {
+    // Swapped with an empty one, so that a large call's memory goes too.
+    if (!files_.empty()) std::unordered_map<Key, Judged, KeyHash>().swap(files_);
+}
+
+size_t Memo::KeyHash::operator()(const Key& k) const noexcept {
+    size_t h = std::hash<uint64_t>()(k.inode);
+    for (const uint64_t part : {k.device, k.size, static_cast<uint64_t>(k.seconds),
+                                static_cast<uint64_t>(k.nanoseconds)})
+        h = h * 1000003u ^ std::hash<uint64_t>()(part);
+    return h;
+}
+
+namespace {
+
+Memo::Key key_of(const struct stat& st) {
+    return {static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino),
+            static_cast<uint64_t>(st.st_size), static_cast<int64_t>(st.st_ctim.tv_sec),
+            static_cast<int64_t>(st.st_ctim.tv_nsec)};
+}
+
+}  // namespace
+
 Found judge(const std::string& path, std::string_view place, const std::vector<std::string>* sections,
-            bool json, reference_guard::Places& places) {
+            bool json, reference_guard::Places& places, Memo* memo) {
     struct stat st;
     if (::stat(path.c_str(), &st) != 0) return Found::None;
     if (S_ISDIR(st.st_mode)) return Found::Directory;
     if (!S_ISREG(st.st_mode)) refuse(why::kNotRegular, path, place);
+    const bool init = sections && !sections->empty();
+    // A file the call judged already, unchanged since, for all that is
+    // asked of it now: its judgement stands, refusal and all.
+    auto judged_before = [&](const Memo::Judged& j) {
+        if (j.refused) {
+            if (j.path == path && j.place == place) throw Refused{j.sentence};
+            return false;
+        }
+        if (json && !j.json) return false;
+        if (init)
+            for (const std::string& section : *sections)
+                if (!j.sections.count(section)) return false;
+        return true;
+    };
+    if (memo) {
+        const auto it = memo->files_.find(key_of(st));
+        if (it != memo->files_.end() && judged_before(it->second)) return Found::File;
+    }
     struct statfs fs;
     if (::statfs(path.c_str(), &fs) == 0 && kernel(fs)) refuse(why::kSystemFile, path, place);
 
@@ -144,20 +193,51 @@ Found judge(const std::string& path, std::string_view place, const std::vector<s
     if (!S_ISREG(st.st_mode)) refuse(why::kNotRegular, path, place);
     if (::fstatfs(fd.get(), &fs) == 0 && kernel(fs)) refuse(why::kSystemFile, path, place);
 
-    const bool init = sections && !sections->empty();
+    // What the call judged of this very file: only the rest is judged now.
+    // A refusal made for another path or place is made again, unkept.
+    Memo::Judged* judged = nullptr;
+    if (memo) {
+        Memo::Judged& j = memo->files_[key_of(st)];
+        if (judged_before(j)) return Found::File;
+        if (!j.refused) judged = &j;
+    }
     if (init && static_cast<unsigned long long>(st.st_size) > kLargestInit)
         refuse(why::kInitTooLarge, path, place);
-    Reading reading(fd.get());
-    // PROJ's JSON readers take the size first and refuse a file larger
-    // than they read; one that grows past it meanwhile is refused by them.
-    if (json && static_cast<unsigned long long>(st.st_size) <= kLargestJson && reading.opens_as_json()) {
-        if (!reading.reach(kLargestJson)) return Found::None;
-        if (reading.content.size() <= kLargestJson) model_json::judge(reading.content, path, place, places);
+    std::vector<std::string> unjudged;
+    const std::vector<std::string>* wanted = sections;
+    if (judged && init) {
+        for (const std::string& section : *sections)
+            if (!judged->sections.count(section)) unjudged.push_back(section);
+        wanted = &unjudged;
     }
-    if (init) {
-        if (!reading.reach(kLargestInit)) return Found::None;
-        if (reading.content.size() > kLargestInit) refuse(why::kInitTooLarge, path, place);
-        places.init_sections(reading.content, *sections);
+    const bool as_json = json && !(judged && judged->json);
+    const bool as_init = init && !wanted->empty();
+    Reading reading(fd.get());
+    try {
+        // PROJ's JSON readers take the size first and refuse a file larger
+        // than they read; one that grows past it meanwhile is refused by them.
+        if (as_json && static_cast<unsigned long long>(st.st_size) <= kLargestJson && reading.opens_as_json()) {
+            if (!reading.reach(kLargestJson)) return Found::None;
+            if (reading.content.size() <= kLargestJson) model_json::judge(reading.content, path, place, places);
+        }
+        if (as_init) {
+            if (!reading.reach(kLargestInit)) return Found::None;
+            if (reading.content.size() > kLargestInit) refuse(why::kInitTooLarge, path, place);
+            places.init_sections(reading.content, *wanted);
+        }
+    } catch (const Refused& refused) {
+        if (judged) {
+            judged->refused = true;
+            judged->sentence = refused.sentence;
+            judged->path = path;
+            judged->place = place;
+        }
+        throw;
+    }
+    if (judged) {
+        // A read that failed tells nothing of the file: it is judged again.
+        if (as_json && !reading.failed()) judged->json = true;
+        if (as_init) judged->sections.insert(wanted->begin(), wanted->end());
     }
     return Found::File;
 }

@@ -16,8 +16,11 @@
 // sections PROJ is to read of it judged as PROJ text (reference_places.h).
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 namespace orb::reference_guard {
@@ -38,15 +41,51 @@ enum class Found {
     File,       // a regular file, judged
 };
 
+// What one call has judged of the files it read, by what identifies a file
+// while it stays the same (device, inode, size and change time; a file
+// written or renamed over takes a new change time or inode): a file PROJ
+// looks up again is read again only for sections not judged yet, and a
+// refusal of its content is made again as it was made the first time.
+class Memo {
+public:
+    void clear();
+
+    struct Key {
+        uint64_t device, inode, size;
+        int64_t seconds, nanoseconds;
+        bool operator==(const Key& o) const {
+            return device == o.device && inode == o.inode && size == o.size && seconds == o.seconds &&
+                   nanoseconds == o.nanoseconds;
+        }
+    };
+
+private:
+    friend Found judge(const std::string&, std::string_view, const std::vector<std::string>*, bool,
+                       reference_guard::Places&, Memo*);
+
+    struct KeyHash {
+        size_t operator()(const Key& k) const noexcept;
+    };
+    struct Judged {
+        bool json = false;                          // judged as JSON, or found not to open as JSON
+        std::unordered_set<std::string> sections;   // init sections judged
+        // The refusal of its content, and the path and place it was made for.
+        bool refused = false;
+        std::string sentence, path, place;
+    };
+    std::unordered_map<Key, Judged, KeyHash> files_;
+};
+
 // Judges the file at `path` as PROJ would open and read it.  `sections`, when
 // not null, are the sections PROJ is to read of it as an init file (none:
 // PROJ only asks whether it is there); with `json`, a file that opens as
 // JSON is judged as a model file; `place` names the file in messages;
-// `places` judges what the file's text names.  Throws Refused for a file
-// that is not a regular one or lies on a kernel file system, an init file
-// larger than kLargestInit, and what the text refuses.
+// `places` judges what the file's text names; `memo`, when not null, keeps
+// what was judged for the rest of the call.  Throws Refused for a file that
+// is not a regular one or lies on a kernel file system, an init file larger
+// than kLargestInit, and what the text refuses.
 Found judge(const std::string& path, std::string_view place, const std::vector<std::string>* sections,
-            bool json, reference_guard::Places& places);
+            bool json, reference_guard::Places& places, Memo* memo = nullptr);
 
 // Whether a file system type (statfs's f_type) is one of the kernel's own,
 // whose files are its state (/proc, /sys and the like).

@@ -9,7 +9,10 @@
 
 #include <proj.h>
 
+#include <sys/stat.h>
+
 #include <atomic>
+#include <cstdint>
 #include <cstdlib>
 #include <memory>
 #include <unordered_map>
@@ -31,9 +34,38 @@ std::shared_ptr<const Folders> g_folders;
 
 std::shared_ptr<const Folders> folders() { return std::atomic_load(&g_folders); }
 
-// The other names of grids, read once and kept for the life of the process.
+// A database PROJ reads the other names of grids from: its path and what
+// identifies its file (all zero when there is none), so that a database
+// written meanwhile is read again.
+struct Database {
+    std::string path;
+    bool auxiliary = false;
+    bool present = false;
+    uint64_t device = 0, inode = 0, size = 0;
+    int64_t modified = 0, modified_ns = 0, changed = 0, changed_ns = 0;
+
+    bool operator==(const Database& o) const {
+        return path == o.path && auxiliary == o.auxiliary && present == o.present && device == o.device &&
+               inode == o.inode && size == o.size && modified == o.modified && modified_ns == o.modified_ns &&
+               changed == o.changed && changed_ns == o.changed_ns;
+    }
+};
+using Databases = std::vector<Database>;
+
+// The databases PROJ reads now, read again with the folders
+// (refresh_folders), with the interpreter.
+std::shared_ptr<const Databases> g_databases;
+// The databases whose other names could not be read, until they change.
+std::shared_ptr<const Databases> g_unreadable;
+
+// The other names of grids, both ways, read from the databases `from`;
+// swapped whole when they change, read by the finder on any thread.
 using Alternatives = std::unordered_map<std::string, std::vector<std::string>>;
-std::atomic<const Alternatives*> g_alternatives{nullptr};
+struct Table {
+    std::shared_ptr<const Databases> from;
+    Alternatives names;
+};
+std::shared_ptr<const Table> g_table;
 
 // A name PROJ's settings are read from: PROJ's own folders alone answer it.
 constexpr std::string_view kSettings = "proj.ini";
@@ -122,8 +154,10 @@ std::string search(std::string_view name) {
     const std::string parameter = recorded.parameter.empty() ? proj_lookups::reading() : recorded.parameter;
     reference_guard::Places places(parameter, false);
     const std::string place = "PROJ's look-up of " + std::string(name);
+    proj_files::Memo& judged = proj_lookups::judged_files();
     for (const std::string& path : candidates(name, *f)) {
-        switch (proj_files::judge(path, place, recorded.init ? &recorded.sections : nullptr, true, places)) {
+        switch (proj_files::judge(path, place, recorded.init ? &recorded.sections : nullptr, true, places,
+                                  &judged)) {
             case proj_files::Found::None: continue;
             case proj_files::Found::Directory: return std::string();
             case proj_files::Found::File: return path;
@@ -164,7 +198,9 @@ void install() {
     proj_context_set_file_finder(nullptr, find, nullptr);
 }
 
-void refresh_folders() {
+namespace {
+
+void refresh_search_paths() {
     // What GDAL reported the last time, kept for the life of the process:
     // the same report leaves the folders as they are (the common case, read
     // at every instance, at the cost of one comparison).
@@ -189,27 +225,126 @@ void refresh_folders() {
     *last_report = std::move(report);
 }
 
+Database database(std::string path, bool auxiliary) {
+    Database d;
+    d.path = std::move(path);
+    d.auxiliary = auxiliary;
+    struct stat st;
+    if (::stat(d.path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return d;
+    d.present = true;
+    d.device = static_cast<uint64_t>(st.st_dev);
+    d.inode = static_cast<uint64_t>(st.st_ino);
+    d.size = static_cast<uint64_t>(st.st_size);
+    d.modified = st.st_mtim.tv_sec;
+    d.modified_ns = st.st_mtim.tv_nsec;
+    d.changed = st.st_ctim.tv_sec;
+    d.changed_ns = st.st_ctim.tv_nsec;
+    return d;
+}
+
+// The database PROJ's default context opens, found once.
+const std::string& default_database() {
+    static const std::string* const path = [] {
+        auto* p = new std::string();
+        if (PJ_CONTEXT* ctx = proj_context_create()) {
+            if (const char* found = proj_context_get_database_path(ctx)) *p = found;
+            proj_context_destroy(ctx);
+        }
+        return p;
+    }();
+    return *path;
+}
+
+// GDAL's auxiliary databases: what osr.GetPROJAuxDbPaths of the module
+// global osr returns (None when the host set none); none when that osr has
+// no such function.
+std::vector<std::string> gdal_auxiliary_databases() {
+    std::vector<std::string> paths;
+    Ref get = Ref::steal_or_null(PyObject_GetAttrString(global(ORB_STR("osr")).get(), "GetPROJAuxDbPaths"));
+    if (!get) {
+        if (!PyErr_ExceptionMatches(PyExc_AttributeError)) throw PyError{};
+        PyErr_Clear();
+        return paths;
+    }
+    Ref report = call(get, {});
+    if (!texts_of(report.get(), paths)) paths.clear();
+    return paths;
+}
+
+// The databases PROJ reads now, in its order: its main database (proj.db,
+// where PROJ's search finds it in the folders; load_alternatives adds the
+// one PROJ's default context opens, when it differs), then the auxiliary ones: the host's,
+// set through osr.SetPROJAuxDbPaths, which GDAL hands to PROJ, or, when
+// there are none, those of PROJ_AUX_DB (separated by ':'), which PROJ reads
+// when it opens its database (DatabaseContext::create).  PROJ attaches them
+// all and reads grid_alternatives through a view of all of them.
+Databases databases_now(const Folders& f) {
+    Databases out;
+    auto add = [&](std::string path, bool auxiliary) {
+        if (path.empty()) return;
+        for (const Database& known : out)
+            if (known.path == path) return;
+        out.push_back(database(std::move(path), auxiliary));
+    };
+    for (const std::string& path : candidates("proj.db", f)) {
+        struct stat st;
+        if (::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
+            add(path, false);
+            break;
+        }
+    }
+    std::vector<std::string> auxiliary = gdal_auxiliary_databases();
+    if (auxiliary.empty()) {
+        const char* variable = std::getenv("PROJ_AUX_DB");
+        if (variable) auxiliary = split(variable);
+    }
+    for (std::string& path : auxiliary) add(std::move(path), true);
+    return out;
+}
+
+void refresh_databases() {
+    const std::shared_ptr<const Folders> f = folders();
+    if (!f) return;
+    Databases now = databases_now(*f);
+    const std::shared_ptr<const Databases> known = std::atomic_load(&g_databases);
+    if (known && *known == now) return;
+    std::atomic_store(&g_databases, std::shared_ptr<const Databases>(std::make_shared<Databases>(std::move(now))));
+}
+
+}  // namespace
+
+void refresh_folders() {
+    refresh_search_paths();
+    refresh_databases();
+}
+
 namespace {
 
-// The rows of grid_alternatives of the database PROJ finds, into `table`.
-void read_alternatives(Alternatives& table) {
-    std::string path;
-    if (PJ_CONTEXT* ctx = proj_context_create()) {
-        const char* p = proj_context_get_database_path(ctx);
-        if (p) path = p;
-        proj_context_destroy(ctx);
-    }
-    if (path.empty()) return;
+// The rows of grid_alternatives of the database `db`, into `table`, both
+// ways.  An auxiliary database without that table adds none, as PROJ's
+// view of all its databases leaves it out.
+void read_alternatives(const Database& db, Alternatives& table) {
+    if (!db.present) return;
     Ref pathlib = Ref::steal(PyImport_ImportModule("pathlib"));
     Ref sqlite3 = Ref::steal(PyImport_ImportModule("sqlite3"));
-    Ref file = call(getattr(pathlib, "Path"), {text(path).get()});
+    Ref file = call_method(call(getattr(pathlib, "Path"), {text(db.path).get()}), ORB_STR("absolute"), {});
     Ref uri = Ref::steal(PyUnicode_Concat(call_method(file, ORB_STR("as_uri"), {}), ORB_STR("?mode=ro")));
     Ref connection = call(getattr(sqlite3, "connect"), {uri.get()}, {{"uri", Py_True}});
     Ref rows;
     try {
-        Ref cursor = call_method(connection, ORB_STR("execute"),
-                                 {ORB_STR("SELECT proj_grid_name, old_proj_grid_name FROM grid_alternatives")});
-        rows = call_method(cursor, ORB_STR("fetchall"), {});
+        bool has_table = true;
+        if (db.auxiliary) {
+            Ref found = call_method(
+                call_method(connection, ORB_STR("execute"),
+                            {ORB_STR("SELECT 1 FROM sqlite_master WHERE name = 'grid_alternatives'")}),
+                ORB_STR("fetchall"), {});
+            has_table = PyList_CheckExact(found.get()) && PyList_GET_SIZE(found.get()) > 0;
+        }
+        if (has_table) {
+            Ref cursor = call_method(connection, ORB_STR("execute"),
+                                     {ORB_STR("SELECT proj_grid_name, old_proj_grid_name FROM grid_alternatives")});
+            rows = call_method(cursor, ORB_STR("fetchall"), {});
+        }
     } catch (const PyError&) {
         PyObject* pending = PyErr_GetRaisedException();
         Ref::steal_or_null(PyObject_CallMethod(connection.get(), "close", nullptr));
@@ -218,12 +353,12 @@ void read_alternatives(Alternatives& table) {
         throw;
     }
     call_method(connection, ORB_STR("close"), {});
-    if (!PyList_CheckExact(rows.get())) return;
+    if (!rows || !PyList_CheckExact(rows.get())) return;
     for (Py_ssize_t i = 0; i < PyList_GET_SIZE(rows.get()); ++i) {
-        PyObject* row = PyList_GET_ITEM(rows.get(), i);
-        if (!PyTuple_CheckExact(row) || PyTuple_GET_SIZE(row) != 2) continue;
-        PyObject* grid = PyTuple_GET_ITEM(row, 0);
-        PyObject* old = PyTuple_GET_ITEM(row, 1);
+        Ref row = Ref::borrow(PyList_GET_ITEM(rows.get(), i));
+        if (!PyTuple_CheckExact(row.get()) || PyTuple_GET_SIZE(row.get()) != 2) continue;
+        PyObject* grid = PyTuple_GET_ITEM(row.get(), 0);
+        PyObject* old = PyTuple_GET_ITEM(row.get(), 1);
         if (!PyUnicode_Check(grid) || !PyUnicode_Check(old)) continue;
         const std::string g = utf8(grid), o = utf8(old);
         if (g.empty() || o.empty() || g == o) continue;
@@ -235,33 +370,50 @@ void read_alternatives(Alternatives& table) {
 }  // namespace
 
 void load_alternatives(bool required) {
-    if (g_alternatives.load(std::memory_order_acquire)) return;
-    auto table = std::make_unique<Alternatives>();
+    std::shared_ptr<const Databases> wanted = std::atomic_load(&g_databases);
+    if (!wanted) {
+        refresh_databases();
+        wanted = std::atomic_load(&g_databases);
+        if (!wanted) return;
+    }
+    const std::shared_ptr<const Table> kept = std::atomic_load(&g_table);
+    if (kept && kept->from == wanted) return;
+    // Databases that could not be read are tried again for an init file
+    // alone, which needs them, and once they change.
+    if (!required && g_unreadable == wanted) return;
+    auto table = std::make_shared<Table>();
+    table->from = wanted;
     try {
-        read_alternatives(*table);
+        // The database of PROJ's default context, found once (PROJ makes
+        // a context to find it), is read too when the folders' is another.
+        const std::string& fallback = default_database();
+        bool known = fallback.empty();
+        for (const Database& db : *wanted) known = known || db.path == fallback;
+        if (!known) read_alternatives(database(fallback, false), table->names);
+        for (const Database& db : *wanted) read_alternatives(db, table->names);
     } catch (const PyError&) {
         // Without the table a name is known by itself alone, which is enough
         // for a grid: the finder judges whatever file PROJ finds under either
         // name by its type.  An init file is not: PROJ retries it under its
         // other name and would read as PROJ text a file the finder took for
-        // a grid, so the caller raises the database's failure.  Nothing is
-        // kept, and a later call reads the table again.
+        // a grid, so the caller raises the database's failure.  The table
+        // read before, if any, stays.
+        g_unreadable = wanted;
         if (required) throw;
         PyErr_Clear();
         return;
     }
     // sqlite3 lets the interpreter's lock go while it reads, so two threads
-    // may both have read the table: the first one kept serves.
-    const Alternatives* none = nullptr;
-    if (g_alternatives.compare_exchange_strong(none, table.get(), std::memory_order_acq_rel))
-        table.release();
+    // may both have read the tables: the last one kept serves, and a table
+    // of databases that changed meanwhile is read again at the next call.
+    std::atomic_store(&g_table, std::shared_ptr<const Table>(std::move(table)));
 }
 
-const std::vector<std::string>* alternatives(std::string_view name) {
-    const Alternatives* a = g_alternatives.load(std::memory_order_acquire);
-    if (!a) return nullptr;
-    const auto it = a->find(std::string(name));
-    return it == a->end() ? nullptr : &it->second;
+std::vector<std::string> alternatives(std::string_view name) {
+    const std::shared_ptr<const Table> table = std::atomic_load(&g_table);
+    if (!table) return {};
+    const auto it = table->names.find(std::string(name));
+    return it == table->names.end() ? std::vector<std::string>() : it->second;
 }
 
 }  // namespace orb::proj_finder

@@ -1,6 +1,7 @@
 // What one of the module's calls into GDAL expects PROJ to look up by name, and the refusal its finder made.
 #include "projection/reference/proj_lookups.h"
 
+#include "projection/reference/proj_files.h"
 #include "projection/reference/proj_finder.h"
 #include "projection/reference/reference_refusal.h"
 
@@ -34,6 +35,7 @@ struct Call {
     std::unordered_map<std::string, Entry> inits;
     std::vector<uint64_t> names;
     std::unordered_set<std::string> init_values;
+    proj_files::Memo files;
     std::string refused_name, sentence;
 
     // Forgets the call.
@@ -44,6 +46,7 @@ struct Call {
         if (!inits.empty()) std::unordered_map<std::string, Entry>().swap(inits);
         if (!names.empty()) std::vector<uint64_t>().swap(names);
         if (!init_values.empty()) std::unordered_set<std::string>().swap(init_values);
+        files.clear();
         refused_name.clear();
         sentence.clear();
     }
@@ -124,8 +127,7 @@ Ref call_object(PyObject* type, PyObject* argument) {
 template <class Each>
 void each_name(std::string_view name, Each each) {
     each(name);
-    if (const std::vector<std::string>* others = proj_finder::alternatives(name))
-        for (const std::string& other : *others) each(other);
+    for (const std::string& other : proj_finder::alternatives(name)) each(other);
 }
 
 }  // namespace
@@ -185,6 +187,8 @@ Recorded recorded_init(std::string_view name) {
     r.sections = it->second.sections;
     return r;
 }
+
+proj_files::Memo& judged_files() { return used_call().files; }
 
 std::string reading() { return call.reading; }
 

@@ -26,6 +26,10 @@
 #include <string_view>
 #include <vector>
 
+namespace orb::proj_files {
+class Memo;
+}
+
 namespace orb::proj_lookups {
 
 // The most distinct init values ("file:section") PROJ is let read during
@@ -84,6 +88,10 @@ struct Recorded {
     std::vector<std::string> sections;
 };
 Recorded recorded_init(std::string_view name);
+
+// What the call has judged of the files the finder found, so that a file
+// PROJ looks up again during the call is judged once.
+proj_files::Memo& judged_files();
 
 // The parameter of the reference being read ("" between readings).
 std::string reading();

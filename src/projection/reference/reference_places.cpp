@@ -72,8 +72,12 @@ bool plain_file_name(std::string_view name) {
 // the reading, as does the end of the file.
 class InitLines {
 public:
-    explicit InitLines(std::string_view content)
-        : content_(content), feed_(first('\n')), carriage_(first('\r')) {}
+    // The lines from the offset `at` (the start of a line) on.
+    explicit InitLines(std::string_view content, size_t at = 0)
+        : content_(content), at_(at), feed_(first('\n')), carriage_(first('\r')) {}
+
+    // The offset of the line `next` hands out next.
+    size_t at() const { return at_; }
 
     bool next(std::string_view& line) {
         constexpr size_t kLongest = 1000;
@@ -95,9 +99,26 @@ private:
     }
 
     std::string_view content_;
-    size_t at_ = 0;
+    size_t at_;
     size_t feed_, carriage_;
 };
+
+// The chomped line `first` opens the section `section`, as get_init_string
+// tests it: "<section>" followed by anything.
+bool opens_section(std::string_view first, std::string_view section) {
+    return first.size() >= section.size() + 2 && first[0] == '<' && first[section.size() + 1] == '>' &&
+           first.compare(1, section.size(), section) == 0;
+}
+
+// The chomped line, when it may open a section: it starts with '<' after
+// its blanks and ';', as only then does it once chomped.
+bool heads_section(std::string_view line, std::string& first) {
+    size_t start = 0;
+    while (start < line.size() && (line[start] == ';' || proj_text::blank(line[start]))) ++start;
+    if (start == line.size() || line[start] != '<') return false;
+    first = proj_text::chomped(line);
+    return true;
+}
 
 }  // namespace
 
@@ -248,28 +269,38 @@ void Places::init_value(std::string_view value) {
 }
 
 void Places::init_sections(std::string_view content, const std::vector<std::string>& sections) {
-    for (const std::string& section : sections) init_section(content, section);
-}
-
-void Places::init_section(std::string_view content, std::string_view section) {
-    // get_init_string of PROJ's init.cpp: the first line that reads
-    // "<section>" once chomped, the rest of it and the lines after it up to
-    // a '<', each chomped, joined by blanks; read then as PROJ text, whose
-    // values PROJ writes into the PROJ string of the reference.
+    // One pass finds the first line that opens each section; each is then
+    // read from there and judged, in the order asked.
+    constexpr size_t kAbsent = std::string_view::npos;
+    std::vector<size_t> starts(sections.size(), kAbsent);
+    size_t left = sections.size();
     InitLines lines(content);
     std::string_view line;
     std::string first;
-    for (;;) {
-        if (!lines.next(line)) return;  // PROJ finds no such section
-        // Chomped, a line starts with '<' only if it does after its blanks and ';'.
-        size_t start = 0;
-        while (start < line.size() && (line[start] == ';' || proj_text::blank(line[start]))) ++start;
-        if (start == line.size() || line[start] != '<') continue;
-        first = proj_text::chomped(line);
-        if (first.size() >= section.size() + 2 && first[0] == '<' && first[section.size() + 1] == '>' &&
-            first.compare(1, section.size(), section) == 0)
-            break;
+    while (left > 0) {
+        const size_t at = lines.at();
+        if (!lines.next(line)) break;
+        if (!heads_section(line, first)) continue;
+        for (size_t k = 0; k < sections.size(); ++k) {
+            if (starts[k] != kAbsent || !opens_section(first, sections[k])) continue;
+            starts[k] = at;
+            --left;
+        }
     }
+    for (size_t k = 0; k < sections.size(); ++k)
+        if (starts[k] != kAbsent) init_section(content, starts[k], sections[k]);
+}
+
+void Places::init_section(std::string_view content, size_t at, std::string_view section) {
+    // get_init_string of PROJ's init.cpp: the first line that reads
+    // "<section>" once chomped (the line at `at`), the rest of it and the
+    // lines after it up to a '<', each chomped, joined by blanks; read then
+    // as PROJ text, whose values PROJ writes into the PROJ string of the
+    // reference.
+    InitLines lines(content, at);
+    std::string_view line;
+    std::string first;
+    if (!lines.next(line) || !heads_section(line, first) || !opens_section(first, section)) return;
     std::string text = first.substr(section.size() + 2);
     // Each line is searched for the '<' that ends the section once, as it
     // comes, so that a long section costs in proportion to its length.

@@ -97,7 +97,8 @@ private:
     void check_tokens(const std::vector<proj_text::Token>& tokens, bool words);
     void file_name(std::string_view name, std::string_view place, Kind kind);
     void init_value(std::string_view value);
-    void init_section(std::string_view content, std::string_view section);
+    // The section that the line at the offset `at` of `content` opens.
+    void init_section(std::string_view content, size_t at, std::string_view section);
     // The file PROJ opens by the path `name` of its own, judged once.
     void opened(std::string_view name, std::string_view place, Kind kind);
     void record(std::string_view name);
