@@ -46,6 +46,7 @@
 #include "frame/shortcut.h"
 #include "topology/hole_layout.h"
 #include "topology/outline_index.h"
+#include "topology/ring_crossings.h"
 #include "topology/shapely_calls.h"
 #include "topology/pyobjects.h"
 
@@ -330,6 +331,12 @@ struct CellMeasure::Compiled {
     std::vector<double> outline;
     std::vector<size_t> ring_sizes;
     std::unique_ptr<OutlineIndex> index;  // made of them when first wanted
+    // Containment counted here, made when the polygon would be prepared;
+    // shapely answers only the centres it leaves untold.
+    std::unique_ptr<RingCrossings> crossings;
+    std::vector<int64_t> untold;
+    Ref untold_positions;
+    size_t untold_capacity = 0;
     Ref pair_points, pair_chunks;  // int64: the (centre, chunk) pairs of a block
     size_t pair_capacity = 0;
 
@@ -420,7 +427,7 @@ struct CellMeasure::Compiled {
         // after them and ends), while their distances ring by ring may
         // already cost more than the index (a polygon of a thousand holes).
         if (rounds > 0) plan_containment(n);
-        contain(pts, n);
+        contain(cells, pts, n);
         plan_distances(n);
         distances.resize(n);
         if (!chunks || !distances_by_index(cells, pts, n)) distances_by_ring(pts, n);
@@ -431,8 +438,45 @@ struct CellMeasure::Compiled {
     // inside: shapely may refuse to relate a point to an invalid polygon
     // while its distances are still sound.  When the whole batch fails, each
     // centre is asked alone so that only the failing ones count as inside.
-    void contain(PyObject* pts, size_t n) {
+    void contain(const Cell* cells, PyObject* pts, size_t n) {
+        if (crossings) {
+            inside.assign(n, 1);
+            untold.clear();
+            for (size_t i = 0; i < n; ++i) {
+                const RingCrossings::Verdict v = crossings->contains(cells[i].x, cells[i].y);
+                if (v == RingCrossings::kUntold)
+                    untold.push_back(static_cast<int64_t>(i));
+                else
+                    inside[i] = v == RingCrossings::kInside;
+            }
+            if (!untold.empty()) contain_untold(pts);
+            return;
+        }
         inside.assign(n, 1);
+        contain_by_shapely(pts, n, inside.data());
+    }
+
+    // The centres the count left untold, by shapely, as contain_by_shapely
+    // answers them.
+    void contain_untold(PyObject* pts) {
+        const size_t k = untold.size();
+        if (k > untold_capacity) {
+            untold_capacity = std::max(k, 2 * untold_capacity);
+            untold_positions = empty(untold_capacity, "int64");
+        }
+        {
+            View v(untold_positions, PyBUF_C_CONTIGUOUS | PyBUF_FORMAT | PyBUF_WRITABLE);
+            if (!v.holds(untold_capacity, sizeof(int64_t), "lq")) raise(PyExc_TypeError, "int64");
+            std::memcpy(v.data(), untold.data(), k * sizeof(int64_t));
+        }
+        Ref some = call_method(pts, ORB_STR("take"), {head(untold_positions, k)});
+        std::vector<char> verdicts(k, 1);
+        contain_by_shapely(some, k, verdicts.data());
+        for (size_t j = 0; j < k; ++j) inside[static_cast<size_t>(untold[j])] = verdicts[j];
+    }
+
+    // shapely's containment test of n centres into out[0, n).
+    void contain_by_shapely(PyObject* pts, size_t n, char* out) {
         Ref all;
         try {
             all = call(contains, {polygon, pts});
@@ -440,12 +484,12 @@ struct CellMeasure::Compiled {
             swallow_error();
         }
         if (all) {
-            read_truths(all, n, inside.data());
+            read_truths(all, n, out);
             return;
         }
         for (size_t i = 0; i < n; ++i) {
             try {
-                inside[i] = truth(call(contains, {polygon, item_at(pts, static_cast<Py_ssize_t>(i))}));
+                out[i] = truth(call(contains, {polygon, item_at(pts, static_cast<Py_ssize_t>(i))}));
             } catch (const PyError&) {
                 swallow_error();
             }
@@ -465,6 +509,24 @@ struct CellMeasure::Compiled {
             return;
         }
         prepare_decided = true;
+        prepare_if_proven();
+        make_crossings();
+    }
+
+    // The containment count over the rings, from the outline as read.
+    void make_crossings() {
+        try {
+            if (!read_outline()) return;
+            auto made = std::make_unique<RingCrossings>(outline.data(), ring_sizes);
+            if (made->usable()) crossings = std::move(made);
+        } catch (const PyError&) {
+            swallow_error();
+        }
+    }
+
+    // Prepares the polygon when the prepared test gives the plain one's
+    // verdicts: shapely answers the centres the count leaves untold.
+    void prepare_if_proven() {
         PyObject* prepare = original(kPrepare);
         if (!prepare) return;
         try {
