@@ -34,10 +34,14 @@ namespace {
 // Children per tree node.
 constexpr size_t kFanout = 8;
 
-// The range where the bound holds: coordinates within 2^300 of the origin
-// (their differences and squares never overflow), segments at least 2^-100
-// long on one axis (their squared length stays a normal number).
-const double kFar = std::ldexp(1.0, 300);
+// The range where the bound holds: coordinates within 2^400 of the origin,
+// segments at least 2^-100 long on one axis.  A centre within 2^401 then
+// differs from a vertex by at most 2^402, so squares and products of
+// differences stay under 2^805, and the quotients of the formula by a
+// squared length of at least 2^-200 under 2^1005: nothing overflows, and
+// squared lengths stay normal numbers.  (A grid of holes 1e92 across is
+// indexed; a vertex at 1e308 is not.)
+const double kFar = std::ldexp(1.0, 400);
 const double kShortest = std::ldexp(1.0, -100);
 // The bound's relative and absolute slack.
 const double kSlack = std::ldexp(1.0, -40);

@@ -25,7 +25,7 @@ public:
     OutlineIndex(const double* xy, const std::vector<size_t>& ring_sizes);
 
     // Whether the coordinates lie in the range where the bounds below hold:
-    // finite, within 2^300 of the origin, and every segment either of zero
+    // finite, within 2^400 of the origin, and every segment either of zero
     // length or at least 2^-100 long on one axis.
     bool usable() const noexcept { return usable_; }
     // Whether a centre lies in that range.
