@@ -79,6 +79,10 @@ const Shortcut kLineStrings("linestrings");
 // grid.
 constexpr size_t kBlock = 4096;
 
+// Centres counted or looked up between two looks for a pending signal: a
+// centre whose ray crosses a thousand edges costs some 10 us.
+constexpr size_t kInterruptCells = 256;
+
 // What the steps cost, in nanoseconds, measured with GEOS 3.13 on polygons
 // of 5 to 18,000 vertices and up to 1,000 holes.  They only choose when the
 // prepared test and the index are made, never a value.
@@ -219,6 +223,10 @@ void finish(Cell& c, bool inside, double distance) {
 void swallow_error() {
     if (!PyErr_ExceptionMatches(PyExc_Exception)) throw PyError{};
     PyErr_Clear();
+}
+
+void check_interrupt() {
+    if (PyErr_CheckSignals() < 0) throw PyError{};
 }
 
 // --- the module's functions, as the host holds them ---------------------------
@@ -443,6 +451,7 @@ struct CellMeasure::Compiled {
             inside.assign(n, 1);
             untold.clear();
             for (size_t i = 0; i < n; ++i) {
+                if (i % kInterruptCells == kInterruptCells - 1) check_interrupt();
                 const RingCrossings::Verdict v = crossings->contains(cells[i].x, cells[i].y);
                 if (v == RingCrossings::kUntold)
                     untold.push_back(static_cast<int64_t>(i));
@@ -545,7 +554,7 @@ struct CellMeasure::Compiled {
                 if (!read_outline() || !orientation_exact(outline.data(), 2 * vertices)) return;
                 if (rings > 1) {
                     const OutlineIndex* made = outline_index();
-                    if (!made || !holes_inside_and_apart(*made, ring_sizes)) return;
+                    if (!made || !holes_inside_and_apart(*made, ring_sizes, check_interrupt)) return;
                 } else if (folded_box(outline.data(), vertices)) {
                     return;
                 }
@@ -711,6 +720,7 @@ struct CellMeasure::Compiled {
         ends.resize(n);
         int32_t near = -1;
         for (size_t i = 0; i < n; ++i) {
+            if (i % kInterruptCells == kInterruptCells - 1) check_interrupt();
             if (!OutlineIndex::usable_point(cells[i].x, cells[i].y)) return false;
             found.clear();
             near = index->candidates(cells[i].x, cells[i].y, near, found);
