@@ -713,7 +713,7 @@ struct CellMeasure::Compiled {
     }
 
     // The distances of a block through the index; false (nothing measured)
-    // when a centre lies outside the range where the index holds.
+    // when the index names no chunk for a centre (one beyond its range).
     bool distances_by_index(const Cell* cells, PyObject* pts, size_t n) {
         pairs_p.clear();
         pairs_c.clear();
@@ -721,7 +721,6 @@ struct CellMeasure::Compiled {
         int32_t near = -1;
         for (size_t i = 0; i < n; ++i) {
             if (i % kInterruptCells == kInterruptCells - 1) check_interrupt();
-            if (!OutlineIndex::usable_point(cells[i].x, cells[i].y)) return false;
             found.clear();
             near = index->candidates(cells[i].x, cells[i].y, near, found);
             if (found.empty()) return false;

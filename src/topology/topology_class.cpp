@@ -232,10 +232,12 @@ shell many times (a star whose radius jumps at every vertex, a comb's
 teeth) a cell costs those meetings, up to a quarter of a millisecond for
 such a star of 100,000 vertices, whose label still takes 50 ms 5 units
 across and 65 ms 5 km across in metres, about what polylabel takes with
-the polygon made.  A polygon with a vertex farther than 2^400 from the
-origin measures the distances ring by ring, about 1 ns per vertex of a
-cell: an ellipse of 100,000 vertices with one vertex moved to x = 1e308,
-whose search runs to its bound of cells, takes 55 s.  The first grid has
+the polygon made.  A few edges reaching farther than 2^400 from the
+origin (a spike) are measured beside the index for every cell: an ellipse
+of 100,000 vertices with one vertex moved to x = 1e308, whose search runs
+to its bound of cells, takes 0.15 s.  An outline with more than 32 such
+edges (one drawn wholly out there) measures its distances ring by ring,
+about 1 ns per vertex of a cell.  The first grid has
 about as many cells as the box's long side is times its short side, and cells are split while they
 may hold a point deeper than the best by more than 1.0 unit, so the cells
 grow with the polygon's size in its own unit: a polygon in degrees makes
