@@ -1243,3 +1243,30 @@ def test_a_long_build_stops_at_an_interrupt_and_the_next_build_works():
         print(Topology.build([[[0.0, 0.0], [4.0, 0.0], [4.0, 4.0], [0.0, 4.0], [0.0, 0.0]]])["centroid"])
     """)
     assert lines[-2:] == ["interrupted True", "{'x': 2.0, 'y': 2.0}"]
+
+
+# An ellipse of 20,000 vertices round 63.1 E 13.9 S with one vertex moved far
+# out: (vertex, axis, value) -> the label's hex, as the search measuring each
+# distance over the whole ring gives it.
+SPIKES = {
+    (10, 0, 1e308): ("0x1.f8ccccccccccdp+5", "-0x1.bccc7a71edceap+3"),
+    (10, 0, 2.0 ** 401): ("0x1.5555555555555p+399", "-0x1.bcc65db414467p+3"),
+    (5000, 1, -1e300): ("0x1.f8ccccccccccdp+5", "-0x1.7e43c8800759cp+995"),
+}
+
+
+def test_a_spike_far_out_is_labelled_as_the_whole_ring_measures_it():
+    # The search follows the spike to its bound of cells; a child process,
+    # as a fault there could run for a minute.
+    lines = run_case(f"""
+        import math, warnings
+        warnings.simplefilter("ignore")
+        for at, axis, value in {list(SPIKES)!r}:
+            n = 20000
+            ring = [[63.1 + 0.5 * math.cos(2 * math.pi * k / n), -13.9 + 0.25 * math.sin(2 * math.pi * k / n)]
+                    for k in range(n)]
+            ring[at][axis] = value
+            c = Topology.build([ring + [list(ring[0])]])["centroid"]
+            print(c["x"].hex(), c["y"].hex())
+    """, timeout=90)
+    assert [tuple(line.split()) for line in lines] == list(SPIKES.values())
