@@ -13,8 +13,8 @@ polygons of about 100 vertices 1e-9 across, whose label costs a fixed
 amount.  Then holes in rows and grids of 1,000 to 100,000, valid and with one
 more hole across the shell's corner (invalid), grids of diamonds whose outer
 ones touch the shell twice, a straight river with islands, a grid of holes
-scaled by 1e90, and (with ORBALT_BENCH_SLOW set, a minute) an ellipse with
-one vertex at x = 1e308.  Each row times Topology.build on fresh lists
+scaled by 1e90, and (with ORBALT_BENCH_SLOW set: a tenth of a second now,
+a minute with the build before) an ellipse with one vertex at x = 1e308.  Each row times Topology.build on fresh lists
 against polylabel on the ready polygon and shape() + polylabel on the same
 lists; run it again with PYTHONPATH naming the build before for its times.
 
