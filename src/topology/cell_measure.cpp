@@ -518,8 +518,10 @@ struct CellMeasure::Compiled {
             return;
         }
         prepare_decided = true;
-        prepare_if_proven();
-        make_crossings();
+        // A single ring prepared keeps the prepared test: its index of the
+        // edges by height costs no more than the count along the ray (a comb
+        // of 40 teeth, cut 10 times, by a fifth less).
+        if (!prepare_if_proven() || rings > 1) make_crossings();
     }
 
     // The containment count over the rings, from the outline as read.
@@ -535,33 +537,36 @@ struct CellMeasure::Compiled {
 
     // Prepares the polygon when the prepared test gives the plain one's
     // verdicts: shapely answers the centres the count leaves untold.
-    void prepare_if_proven() {
+    // Whether it was prepared.
+    bool prepare_if_proven() {
         PyObject* prepare = original(kPrepare);
-        if (!prepare) return;
+        if (!prepare) return false;
         try {
             // With one ring, and no vertices from the dict, its coordinates
             // in one call are all the test needs; with holes the proof reads
             // the outline ring by ring.
             if (rings == 1 && !outline_read && plain.ring_sizes.empty()) {
                 Ref coordinates_now = getattr(shapely, "get_coordinates");
-                if (!kCoordinates.is_wrapper(coordinates_now)) return;
+                if (!kCoordinates.is_wrapper(coordinates_now)) return false;
                 Ref xy = call(coordinates_now, {}, {{"geometry", polygon.get()}});
                 View v(xy, PyBUF_C_CONTIGUOUS | PyBUF_FORMAT);
-                if (!v.holds(2 * vertices, sizeof(double), "d")) return;
+                if (!v.holds(2 * vertices, sizeof(double), "d")) return false;
                 const double* from = static_cast<const double*>(v.data());
-                if (!orientation_exact(from, 2 * vertices) || folded_box(from, vertices)) return;
+                if (!orientation_exact(from, 2 * vertices) || folded_box(from, vertices)) return false;
             } else {
-                if (!read_outline() || !orientation_exact(outline.data(), 2 * vertices)) return;
+                if (!read_outline() || !orientation_exact(outline.data(), 2 * vertices)) return false;
                 if (rings > 1) {
                     const OutlineIndex* made = outline_index();
-                    if (!made || !holes_inside_and_apart(*made, ring_sizes, check_interrupt)) return;
+                    if (!made || !holes_inside_and_apart(*made, ring_sizes, check_interrupt)) return false;
                 } else if (folded_box(outline.data(), vertices)) {
-                    return;
+                    return false;
                 }
             }
             call(prepare, {polygon});
+            return true;
         } catch (const PyError&) {
             swallow_error();
+            return false;
         }
     }
 
