@@ -10,8 +10,13 @@ squares with 10,000 and 36,100 in 100 and 190 columns; diamonds in a row,
 each touching the next; a ring with a hole touching it at a vertex, and a
 half disc with one touching inside its straight edge; combs; and 1,000
 polygons of about 100 vertices 1e-9 across, whose label costs a fixed
-amount.  Each row times Topology.build on fresh lists against polylabel on
-the ready polygon and shape() + polylabel on the same lists.
+amount.  Then holes in rows and grids of 1,000 to 100,000, valid and with one
+more hole across the shell's corner (invalid), grids of diamonds whose outer
+ones touch the shell twice, a straight river with islands, a grid of holes
+scaled by 1e90, and (with ORBALT_BENCH_SLOW set: a tenth of a second now,
+a minute with the build before) an ellipse with one vertex at x = 1e308.  Each row times Topology.build on fresh lists
+against polylabel on the ready polygon and shape() + polylabel on the same
+lists; run it again with PYTHONPATH naming the build before for its times.
 
     .venv/bin/python bench/topology_labels.py
 """
@@ -69,6 +74,59 @@ def compare_many(name, polygons):
             repeat=REPEAT)
 
 
+def holes_in_a_row(count, corner=False):
+    """A shell 10 tall and 10 * count long with a square hole 4 across in each
+    square of 10; `corner` adds a hole across the shell's corner (invalid)."""
+    shell = [[0.0, 0.0], [count * 10.0, 0.0], [count * 10.0, 10.0], [0.0, 10.0], [0.0, 0.0]]
+    holes = [[[i * 10 + 3.0, 3.0], [i * 10 + 3.0, 7.0], [i * 10 + 7.0, 7.0], [i * 10 + 7.0, 3.0], [i * 10 + 3.0, 3.0]]
+             for i in range(count)]
+    extra = [[[-2.0, -2.0], [-2.0, 2.0], [2.0, 2.0], [2.0, -2.0], [-2.0, -2.0]]] if corner else []
+    return [shell] + holes + extra
+
+
+def holes_in_a_grid(k, corner=False, diamonds=False, scale=1.0):
+    """A square 10 * k across with a hole in each square of 10: squares 4
+    across, or diamonds whose outer row and column touch the shell twice
+    (at the ends of a diagonal) and are invalid; `corner` adds a hole across
+    the shell's corner; every coordinate times `scale`."""
+    holes = []
+    for i in range(k):
+        for j in range(k):
+            cx, cy = i * 10 + 5.0, j * 10 + 5.0
+            if diamonds:
+                r = 5.0 if i in (0, k - 1) or j in (0, k - 1) else 3.0
+                holes.append([[cx - r, cy], [cx, cy - r], [cx + r, cy], [cx, cy + r], [cx - r, cy]])
+            else:
+                holes.append([[cx - 2, cy - 2], [cx - 2, cy + 2], [cx + 2, cy + 2], [cx + 2, cy - 2], [cx - 2, cy - 2]])
+    if corner:
+        holes.append([[-2.0, -2.0], [-2.0, 2.0], [2.0, 2.0], [2.0, -2.0], [-2.0, -2.0]])
+    rings = [[[0.0, 0.0], [k * 10.0, 0.0], [k * 10.0, k * 10.0], [0.0, k * 10.0], [0.0, 0.0]]] + holes
+    return [[[x * scale, y * scale] for x, y in r] for r in rings]
+
+
+def straight_river(length, width, islands, n=4000):
+    """A straight river `length` long and `width` wide in metres, its banks of
+    n vertices each, with `islands` lens-shaped islands along its middle."""
+    south = [[length * i / n, -width / 2] for i in range(n + 1)]
+    north = [[length * i / n, width / 2] for i in range(n + 1)]
+    shell = south + north[::-1] + [list(south[0])]
+    r = min(width / 4, length / islands / 3)
+    holes = []
+    for j in range(islands):
+        cx = length * (j + 0.5) / islands
+        holes.append([[cx - r, 0.0], [cx, -r / 2], [cx + r, 0.0], [cx, r / 2], [cx - r, 0.0]])
+    return [shell] + holes
+
+
+def spike(n=100000):
+    """An ellipse of n vertices, 1 by 0.5 degrees round 63.1 E 13.9 S, one
+    vertex moved out to x = 1e308."""
+    ring = [[63.1 + 0.5 * math.cos(2 * math.pi * k / n), -13.9 + 0.25 * math.sin(2 * math.pi * k / n)]
+            for k in range(n)]
+    ring[10][0] = 1e308
+    return [ring + [list(ring[0])]]
+
+
 def tiny_polygons(count, rng):
     """Star-shaped polygons of 90 to 110 vertices, 1e-9 across, about random
     points in degrees."""
@@ -121,6 +179,24 @@ def main():
     compare_label("label, comb of 1,000 teeth in metres", comb(200000.0, 3000.0, 1000, 100.0, 100.0))
     compare_many("label, 1,000 polygons of about 100 vertices 1e-9 across",
                  tiny_polygons(1000, random.Random(5)))
+    print("Topology.build label search among many holes, valid and not")
+    for m in (1000, 10000, 100000):
+        repeat = 3 if m < 100000 else 1
+        compare_label(f"label, {m:,} holes in a row", holes_in_a_row(m), repeat=repeat)
+        compare_label(f"label, {m:,} holes in a row, one across the shell's corner", holes_in_a_row(m, True),
+                      repeat=repeat)
+    for k in (32, 100, 316):
+        repeat = 3 if k < 316 else 1
+        compare_label(f"label, grid of {k * k:,} holes", holes_in_a_grid(k), repeat=repeat)
+        compare_label(f"label, grid of {k * k:,} holes, one across the shell's corner",
+                      holes_in_a_grid(k, corner=True), repeat=repeat)
+        compare_label(f"label, grid of {k * k:,} diamonds, the outer ones touching the shell twice",
+                      holes_in_a_grid(k, diamonds=True), repeat=repeat)
+    compare_label("label, straight river 200 km long, 3,000 islands, in metres",
+                  straight_river(200000.0, 400.0, 3000))
+    compare_label("label, grid of 900 holes scaled by 1e90", holes_in_a_grid(30, scale=1e90))
+    if os.environ.get("ORBALT_BENCH_SLOW"):
+        compare_label("label, ellipse of 100,000 vertices, one at x = 1e308", spike(), repeat=1)
 
 
 if __name__ == "__main__":

@@ -1154,3 +1154,119 @@ def test_a_point_failure_keeps_its_cause():
 ])
 def test_members_changed_while_they_are_summarised(build, hook, kind):
     run_call(build, hook, kind, "Topology.build(arg)")
+
+
+def nudged(rings, steps):
+    """The rings with every vertex moved `steps` ulps (north-east for a
+    positive count), so that cell centres on an edge or a vertex fall an ulp
+    or two to either side of it."""
+    def move(c):
+        for _ in range(abs(steps)):
+            c = math.nextafter(c, math.inf if steps > 0 else -math.inf)
+        return c
+    return [[[move(x), move(y)] for x, y in r] for r in rings]
+
+
+def hole_row(count, across=2.5, invalid=False):
+    """A shell 10 tall and 10 * count long with square holes in a row, their
+    sides on the lines the search's quarters are centred on; `invalid` adds
+    a hole across the shell's south-west corner."""
+    shell = box_ring_at(0.0, 0.0, 10.0 * count, 10.0)
+    holes = [box_ring_at(10.0 * i + 5.0 - across, 5.0 - across, 10.0 * i + 5.0 + across, 5.0 + across)
+             for i in range(count)]
+    return [shell] + holes + ([box_ring_at(-2.5, -2.5, 2.5, 2.5)] if invalid else [])
+
+
+def diamond_grid(k, touching=True):
+    """A square 10 * k across with a diamond hole in each square of a grid of
+    10; the diamonds of the outer row and column reach the shell, each
+    touching it twice at a corner (or once along a side) when `touching`."""
+    holes = []
+    for i in range(k):
+        for j in range(k):
+            r = 5.0 if touching and (i in (0, k - 1) or j in (0, k - 1)) else 2.5
+            cx, cy = 10.0 * i + 5.0, 10.0 * j + 5.0
+            holes.append(ring((cx - r, cy), (cx, cy - r), (cx + r, cy), (cx, cy + r)))
+    return [box_ring_at(0.0, 0.0, 10.0 * k, 10.0 * k)] + holes
+
+
+# Rows and grids of holes, valid and not, whose search centres cells on the
+# holes' sides and vertices and, nudged by an ulp or two, beside them: each
+# cell is inside or outside as shapely's plain test has it, the label the
+# model's to the bit.
+HOLE_LAYOUTS = {
+    "a row of 40 holes": lambda: hole_row(40),
+    "a row of 40 holes, one across the shell's corner": lambda: hole_row(40, invalid=True),
+    "a row of 40 holes touching at corners": lambda: hole_row(40, across=5.0 - 2.5 / 2)[:1] + [
+        ring((10.0 * i + 2.5, 5.0), (10.0 * i + 7.5, 2.5), (10.0 * i + 12.5, 5.0), (10.0 * i + 7.5, 7.5))
+        for i in range(39)],
+    "a grid of 8 x 8 diamonds, the outer ones touching the shell": lambda: diamond_grid(8),
+    "a grid of 8 x 8 diamonds apart": lambda: diamond_grid(8, touching=False),
+    "a grid of 8 x 8 squares and one across the shell's corner": lambda: [box_ring_at(0.0, 0.0, 80.0, 80.0)] + [
+        box_ring_at(10.0 * i + 2.5, 10.0 * j + 2.5, 10.0 * i + 7.5, 10.0 * j + 7.5) for i in range(8)
+        for j in range(8)] + [box_ring_at(-5.0, -5.0, 5.0, 5.0)],
+    "overlapping holes in a row": lambda: [box_ring_at(0.0, 0.0, 400.0, 10.0)] + [
+        box_ring_at(10.0 * i + 2.5, 2.5, 10.0 * i + 17.5, 7.5) for i in range(38)],
+}
+
+
+@pytest.mark.parametrize("steps", [0, 1, -2])
+@pytest.mark.parametrize("name", HOLE_LAYOUTS)
+def test_cells_among_rows_and_grids_of_holes_are_located_as_the_plain_test_locates_them(name, steps):
+    rings = nudged(HOLE_LAYOUTS[name](), steps)
+    assert Topology.build(copy.deepcopy(rings))["centroid"] == model_label(rings)
+
+
+def test_a_long_build_stops_at_an_interrupt_and_the_next_build_works():
+    # Ctrl-C halfway through the build of 90,000 holes (a second or two):
+    # the KeyboardInterrupt comes out of build before a whole build's time
+    # has passed, and the module labels again.
+    lines = run_case("""
+        import signal, time
+        def interrupt(signum, frame):
+            raise KeyboardInterrupt
+        signal.signal(signal.SIGALRM, interrupt)
+        shell = [[0.0, 0.0], [3000.0, 0.0], [3000.0, 3000.0], [0.0, 3000.0], [0.0, 0.0]]
+        holes = [[[x + 3.0, y + 3.0], [x + 7.0, y + 3.0], [x + 7.0, y + 7.0], [x + 3.0, y + 7.0], [x + 3.0, y + 3.0]]
+                 for x in range(0, 3000, 10) for y in range(0, 3000, 10)]
+        start = time.perf_counter()
+        Topology.build([shell] + holes)
+        whole = time.perf_counter() - start
+        signal.setitimer(signal.ITIMER_REAL, whole / 2)
+        start = time.perf_counter()
+        try:
+            Topology.build([shell] + holes)
+            print("finished")
+        except KeyboardInterrupt:
+            print("interrupted", time.perf_counter() - start < whole)
+        signal.setitimer(signal.ITIMER_REAL, 0)
+        print(Topology.build([[[0.0, 0.0], [4.0, 0.0], [4.0, 4.0], [0.0, 4.0], [0.0, 0.0]]])["centroid"])
+    """)
+    assert lines[-2:] == ["interrupted True", "{'x': 2.0, 'y': 2.0}"]
+
+
+# An ellipse of 20,000 vertices round 63.1 E 13.9 S with one vertex moved far
+# out: (vertex, axis, value) -> the label's hex, as the search measuring each
+# distance over the whole ring gives it.
+SPIKES = {
+    (10, 0, 1e308): ("0x1.f8ccccccccccdp+5", "-0x1.bccc7a71edceap+3"),
+    (10, 0, 2.0 ** 401): ("0x1.5555555555555p+399", "-0x1.bcc65db414467p+3"),
+    (5000, 1, -1e300): ("0x1.f8ccccccccccdp+5", "-0x1.7e43c8800759cp+995"),
+}
+
+
+def test_a_spike_far_out_is_labelled_as_the_whole_ring_measures_it():
+    # The search follows the spike to its bound of cells; a child process,
+    # as a fault there could run for a minute.
+    lines = run_case(f"""
+        import math, warnings
+        warnings.simplefilter("ignore")
+        for at, axis, value in {list(SPIKES)!r}:
+            n = 20000
+            ring = [[63.1 + 0.5 * math.cos(2 * math.pi * k / n), -13.9 + 0.25 * math.sin(2 * math.pi * k / n)]
+                    for k in range(n)]
+            ring[at][axis] = value
+            c = Topology.build([ring + [list(ring[0])]])["centroid"]
+            print(c["x"].hex(), c["y"].hex())
+    """, timeout=90)
+    assert [tuple(line.split()) for line in lines] == list(SPIKES.values())

@@ -46,6 +46,7 @@
 #include "frame/shortcut.h"
 #include "topology/hole_layout.h"
 #include "topology/outline_index.h"
+#include "topology/ring_crossings.h"
 #include "topology/shapely_calls.h"
 #include "topology/pyobjects.h"
 
@@ -77,6 +78,10 @@ const Shortcut kLineStrings("linestrings");
 // Centres measured by one round of calls: bounds the arrays of a long first
 // grid.
 constexpr size_t kBlock = 4096;
+
+// Centres counted or looked up between two looks for a pending signal: a
+// centre whose ray crosses a thousand edges costs some 10 us.
+constexpr size_t kInterruptCells = 256;
 
 // What the steps cost, in nanoseconds, measured with GEOS 3.13 on polygons
 // of 5 to 18,000 vertices and up to 1,000 holes.  They only choose when the
@@ -220,6 +225,10 @@ void swallow_error() {
     PyErr_Clear();
 }
 
+void check_interrupt() {
+    if (PyErr_CheckSignals() < 0) throw PyError{};
+}
+
 // --- the module's functions, as the host holds them ---------------------------
 
 struct CellMeasure::Host {
@@ -330,6 +339,12 @@ struct CellMeasure::Compiled {
     std::vector<double> outline;
     std::vector<size_t> ring_sizes;
     std::unique_ptr<OutlineIndex> index;  // made of them when first wanted
+    // Containment counted here, made when the polygon would be prepared;
+    // shapely answers only the centres it leaves untold.
+    std::unique_ptr<RingCrossings> crossings;
+    std::vector<int64_t> untold;
+    Ref untold_positions;
+    size_t untold_capacity = 0;
     Ref pair_points, pair_chunks;  // int64: the (centre, chunk) pairs of a block
     size_t pair_capacity = 0;
 
@@ -420,7 +435,7 @@ struct CellMeasure::Compiled {
         // after them and ends), while their distances ring by ring may
         // already cost more than the index (a polygon of a thousand holes).
         if (rounds > 0) plan_containment(n);
-        contain(pts, n);
+        contain(cells, pts, n);
         plan_distances(n);
         distances.resize(n);
         if (!chunks || !distances_by_index(cells, pts, n)) distances_by_ring(pts, n);
@@ -431,8 +446,46 @@ struct CellMeasure::Compiled {
     // inside: shapely may refuse to relate a point to an invalid polygon
     // while its distances are still sound.  When the whole batch fails, each
     // centre is asked alone so that only the failing ones count as inside.
-    void contain(PyObject* pts, size_t n) {
+    void contain(const Cell* cells, PyObject* pts, size_t n) {
+        if (crossings) {
+            inside.assign(n, 1);
+            untold.clear();
+            for (size_t i = 0; i < n; ++i) {
+                if (i % kInterruptCells == kInterruptCells - 1) check_interrupt();
+                const RingCrossings::Verdict v = crossings->contains(cells[i].x, cells[i].y);
+                if (v == RingCrossings::kUntold)
+                    untold.push_back(static_cast<int64_t>(i));
+                else
+                    inside[i] = v == RingCrossings::kInside;
+            }
+            if (!untold.empty()) contain_untold(pts);
+            return;
+        }
         inside.assign(n, 1);
+        contain_by_shapely(pts, n, inside.data());
+    }
+
+    // The centres the count left untold, by shapely, as contain_by_shapely
+    // answers them.
+    void contain_untold(PyObject* pts) {
+        const size_t k = untold.size();
+        if (k > untold_capacity) {
+            untold_capacity = std::max(k, 2 * untold_capacity);
+            untold_positions = empty(untold_capacity, "int64");
+        }
+        {
+            View v(untold_positions, PyBUF_C_CONTIGUOUS | PyBUF_FORMAT | PyBUF_WRITABLE);
+            if (!v.holds(untold_capacity, sizeof(int64_t), "lq")) raise(PyExc_TypeError, "int64");
+            std::memcpy(v.data(), untold.data(), k * sizeof(int64_t));
+        }
+        Ref some = call_method(pts, ORB_STR("take"), {head(untold_positions, k)});
+        std::vector<char> verdicts(k, 1);
+        contain_by_shapely(some, k, verdicts.data());
+        for (size_t j = 0; j < k; ++j) inside[static_cast<size_t>(untold[j])] = verdicts[j];
+    }
+
+    // shapely's containment test of n centres into out[0, n).
+    void contain_by_shapely(PyObject* pts, size_t n, char* out) {
         Ref all;
         try {
             all = call(contains, {polygon, pts});
@@ -440,12 +493,12 @@ struct CellMeasure::Compiled {
             swallow_error();
         }
         if (all) {
-            read_truths(all, n, inside.data());
+            read_truths(all, n, out);
             return;
         }
         for (size_t i = 0; i < n; ++i) {
             try {
-                inside[i] = truth(call(contains, {polygon, item_at(pts, static_cast<Py_ssize_t>(i))}));
+                out[i] = truth(call(contains, {polygon, item_at(pts, static_cast<Py_ssize_t>(i))}));
             } catch (const PyError&) {
                 swallow_error();
             }
@@ -465,32 +518,55 @@ struct CellMeasure::Compiled {
             return;
         }
         prepare_decided = true;
+        // A single ring prepared keeps the prepared test: its index of the
+        // edges by height costs no more than the count along the ray (a comb
+        // of 40 teeth, cut 10 times, by a fifth less).
+        if (!prepare_if_proven() || rings > 1) make_crossings();
+    }
+
+    // The containment count over the rings, from the outline as read.
+    void make_crossings() {
+        try {
+            if (!read_outline()) return;
+            auto made = std::make_unique<RingCrossings>(outline.data(), ring_sizes);
+            if (made->usable()) crossings = std::move(made);
+        } catch (const PyError&) {
+            swallow_error();
+        }
+    }
+
+    // Prepares the polygon when the prepared test gives the plain one's
+    // verdicts: shapely answers the centres the count leaves untold.
+    // Whether it was prepared.
+    bool prepare_if_proven() {
         PyObject* prepare = original(kPrepare);
-        if (!prepare) return;
+        if (!prepare) return false;
         try {
             // With one ring, and no vertices from the dict, its coordinates
             // in one call are all the test needs; with holes the proof reads
             // the outline ring by ring.
             if (rings == 1 && !outline_read && plain.ring_sizes.empty()) {
                 Ref coordinates_now = getattr(shapely, "get_coordinates");
-                if (!kCoordinates.is_wrapper(coordinates_now)) return;
+                if (!kCoordinates.is_wrapper(coordinates_now)) return false;
                 Ref xy = call(coordinates_now, {}, {{"geometry", polygon.get()}});
                 View v(xy, PyBUF_C_CONTIGUOUS | PyBUF_FORMAT);
-                if (!v.holds(2 * vertices, sizeof(double), "d")) return;
+                if (!v.holds(2 * vertices, sizeof(double), "d")) return false;
                 const double* from = static_cast<const double*>(v.data());
-                if (!orientation_exact(from, 2 * vertices) || folded_box(from, vertices)) return;
+                if (!orientation_exact(from, 2 * vertices) || folded_box(from, vertices)) return false;
             } else {
-                if (!read_outline() || !orientation_exact(outline.data(), 2 * vertices)) return;
+                if (!read_outline() || !orientation_exact(outline.data(), 2 * vertices)) return false;
                 if (rings > 1) {
                     const OutlineIndex* made = outline_index();
-                    if (!made || !holes_inside_and_apart(*made, ring_sizes)) return;
+                    if (!made || !holes_inside_and_apart(*made, ring_sizes, check_interrupt)) return false;
                 } else if (folded_box(outline.data(), vertices)) {
-                    return;
+                    return false;
                 }
             }
             call(prepare, {polygon});
+            return true;
         } catch (const PyError&) {
             swallow_error();
+            return false;
         }
     }
 
@@ -642,14 +718,14 @@ struct CellMeasure::Compiled {
     }
 
     // The distances of a block through the index; false (nothing measured)
-    // when a centre lies outside the range where the index holds.
+    // when the index names no chunk for a centre (one beyond its range).
     bool distances_by_index(const Cell* cells, PyObject* pts, size_t n) {
         pairs_p.clear();
         pairs_c.clear();
         ends.resize(n);
         int32_t near = -1;
         for (size_t i = 0; i < n; ++i) {
-            if (!OutlineIndex::usable_point(cells[i].x, cells[i].y)) return false;
+            if (i % kInterruptCells == kInterruptCells - 1) check_interrupt();
             found.clear();
             near = index->candidates(cells[i].x, cells[i].y, near, found);
             if (found.empty()) return false;

@@ -26,6 +26,11 @@ struct Cell {
 // search.
 void swallow_error();
 
+// Runs the interpreter's pending signal handlers; raises what they raise (a
+// KeyboardInterrupt from Ctrl-C), so that a long search stops within a
+// fraction of a second.
+void check_interrupt();
+
 class CellMeasure {
 public:
     // `polygon` is the shapely polygon; the shapely functions are read from

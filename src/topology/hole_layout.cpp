@@ -236,20 +236,28 @@ struct Box {
 // The work done so far against the work allowed.
 class Budget {
 public:
-    explicit Budget(size_t allowed) : left_(allowed) {}
+    Budget(size_t allowed, const std::function<void()>& poll) : left_(allowed), poll_(poll) {}
     size_t left() const noexcept { return left_; }
-    // Spends n; false once more than allowed has been spent.
-    bool spend(size_t n) noexcept {
+    // Spends n; false once more than allowed has been spent.  Calls the
+    // caller's poll after every kLayoutPollWork units.
+    bool spend(size_t n) {
         if (n > left_) {
             left_ = 0;
             return false;
         }
         left_ -= n;
+        since_poll_ += n;
+        if (since_poll_ >= kLayoutPollWork && poll_) {
+            since_poll_ = 0;
+            poll_();
+        }
         return true;
     }
 
 private:
     size_t left_;
+    size_t since_poll_ = 0;
+    const std::function<void()>& poll_;
 };
 
 // Chunks of one hole looked for together: consecutive along the hole, their
@@ -622,12 +630,14 @@ bool holes_placed(const OutlineIndex& index, const std::vector<size_t>& ring_siz
 
 }  // namespace
 
-bool holes_inside_and_apart(const OutlineIndex& index, const std::vector<size_t>& ring_sizes) {
+bool holes_inside_and_apart(const OutlineIndex& index, const std::vector<size_t>& ring_sizes,
+                            const std::function<void()>& poll) {
     if (!index.usable()) return false;
     size_t vertices = 0;
     for (size_t m : ring_sizes) vertices += m;
     Budget budget(kLayoutWorkBase + kLayoutWorkPerVertex * vertices +
-                  kLayoutWorkPerHole * (ring_sizes.empty() ? 0 : ring_sizes.size() - 1));
+                      kLayoutWorkPerHole * (ring_sizes.empty() ? 0 : ring_sizes.size() - 1),
+                  poll);
     std::vector<Touch> touches;
     if (!rings_apart(index, budget, touches)) return false;
     std::vector<size_t> start(ring_sizes.size());

@@ -5,6 +5,7 @@
 #include "topology/outline_index.h"
 
 #include <cstddef>
+#include <functional>
 #include <vector>
 
 namespace orb::topology {
@@ -24,7 +25,11 @@ constexpr size_t kLayoutWorkBase = 512;
 // (ring_sizes[0] vertices of the shell, then each hole's), whose every
 // coordinate is 0 or of magnitude between 2^-300 and 2^300, where no product
 // of coordinate differences underflows or overflows.  False when that is not
-// so, or not shown within the work allowed.
-bool holes_inside_and_apart(const OutlineIndex& index, const std::vector<size_t>& ring_sizes);
+// so, or not shown within the work allowed.  `poll` is called after every
+// kLayoutPollWork units of work, so that a caller may stop a long proof by
+// throwing from it.
+constexpr size_t kLayoutPollWork = size_t{1} << 16;
+bool holes_inside_and_apart(const OutlineIndex& index, const std::vector<size_t>& ring_sizes,
+                            const std::function<void()>& poll = {});
 
 }  // namespace orb::topology

@@ -318,6 +318,7 @@ Ref polygon_label(PyObject* polygon, bool simplify, double tolerance) {
     long splits_left = tolerated ? kToleratedSplits : kUntoleratedSplits;
     AheadStore ahead;
     while (!queue.empty()) {
+        check_interrupt();
         Cell cell = queue.pop();
         if (cell.distance > best.distance) best = cell;
         // A bound that does not beat the best centre by more than the

@@ -25,8 +25,10 @@ public:
     OutlineIndex(const double* xy, const std::vector<size_t>& ring_sizes);
 
     // Whether the coordinates lie in the range where the bounds below hold:
-    // finite, within 2^300 of the origin, and every segment either of zero
-    // length or at least 2^-100 long on one axis.
+    // finite, within 2^400 of the origin, and every segment either of zero
+    // length or at least 2^-100 long on one axis.  A few segments with an
+    // end beyond 2^400 are allowed: each is a chunk set aside, outside the
+    // tree, that every query names.
     bool usable() const noexcept { return usable_; }
     // Whether a centre lies in that range.
     static bool usable_point(double x, double y) noexcept;
@@ -54,7 +56,10 @@ public:
 
     // Appends to `out` every chunk that may hold the segment whose measured
     // distance to (px, py) is the smallest: the chunks whose segments lie
-    // within the bound below of the point.  `near` names a chunk likely to be near
+    // within the bound below of the point, and those set aside.  A point
+    // beyond the range (see usable_point) is given those set aside when they
+    // lie far nearer than the tree; else none, and the caller measures the
+    // whole outline.  `near` names a chunk likely to be near
     // (the one found nearest for the previous point, or -1): its reach
     // bounds the search from the start.  Returns the chunk of the nearest
     // reach, the hint for a point close by.
@@ -75,6 +80,8 @@ private:
         uint32_t begin, end;
     };
 
+    // How far p lies outside [lo, hi], or 0.
+    static double axis_apart(double p, double lo, double hi) noexcept;
     // The square of the distance from the point to a box: no point of the
     // box is nearer.
     static double box_distance_squared(const Box& b, double px, double py) noexcept;
@@ -82,6 +89,8 @@ private:
     // formula shapely measures with, as a bound for the search (see the
     // source's header).
     double chunk_reach(const Chunk& c, double px, double py) const noexcept;
+    // The least chunk_reach over the chunks set aside (infinite if none).
+    double aside_reach(double px, double py) const noexcept;
     // Orders `items` (boxes ordered by key) into nodes of kFanout by the
     // sort-tile-recursive packing; returns the nodes' boxes and ranges.
     template <typename Item>
@@ -89,9 +98,12 @@ private:
 
     std::vector<double> xy_;
     std::vector<size_t> ring_starts_;  // the first vertex of each ring, in order
-    std::vector<Chunk> chunks_;
+    std::vector<Chunk> chunks_;  // the tree's chunks, then those set aside
+    size_t indexed_ = 0;         // the tree's chunks: chunks_[0, indexed_)
+    double root_minx_ = 0, root_miny_ = 0, root_maxx_ = 0, root_maxy_ = 0;  // the tree's box
+    double widest_finite_ = 0;   // the longest side of a segment of finite squared length
     std::vector<std::vector<Node>> levels_;  // levels_[0] over chunks_, root level last
-    double longest_ = 0.0;                   // the longest segment, an upper bound
+    double longest_ = 0.0;                   // the longest segment in the tree, an upper bound
     bool usable_ = false;
 
     // Scratch of a query: the chunks found within the bound as it stood.

@@ -212,34 +212,44 @@ coordinate list is typed by its
 nesting depth (Point, LineString, Polygon or MultiPolygon); lines and
 polygons of the caller are cleaned in place.
 
-What a label costs: each cell of the search is measured once, by shapely's
-containment test and its distance to the outline, many cells to a call;
-once a search has made enough cells, the polygon is prepared for the test
-and the distances go through an index of the outline.  No validity test is
-asked, which on an outline whose edges' boxes overlap widely takes seconds:
-a polygon without holes is prepared as it is, one with holes once a check
-of its vertices shows every hole inside the shell and apart from the
-others (touching at single points at most), a check that gives up after
-some 50 box and segment tests per vertex and 1,000 per hole.  Reading the
-outline, the check and both indexes each take under a microsecond per
-vertex (the check 2 to 30 ns round a long ring or coast, 0.15 to 0.5 us
-among thousands of holes, in rows or touching),
-so a cell costs about the same whatever the number of vertices and holes:
-0.4 us in the first grid and 0.7 us when made by a split with few
-vertices, 1 to 2 us with thousands, about 3 us inside a ring of 4,000 to
-100,000, up to 4 us for a band winding across its whole box.  Only where a
-line across the polygon meets its outline many times (a star whose radius
-jumps at every vertex) does the containment test of a cell count those
-meetings, up to a quarter of a millisecond for such a star of 100,000
-vertices, whose label still takes 50 ms 5 units across and 65 ms 5 km
-across in metres, about what polylabel takes with the polygon made.  A
-polygon whose holes cross, overlap, nest, meet along an edge or stray from
-the shell keeps the plain test, which adds some 3.5 ns per vertex of its
-exterior ring to a cell.  The first grid has about as many cells as the
-box's long side is times its short side, and cells are split while they
-may hold a point deeper than the best by more than 1.0 unit, so the cells
-grow with the polygon's size in its own unit: a polygon in degrees makes
-few, one kilometres across in metres makes thousands.  Measured: a sliver
+What a label costs: each cell of the search is measured once, for its
+containment and its distance to the outline, many cells at a time; once a
+search has made enough cells, the distances go through an index of the
+outline, the polygon is prepared when it is proven (below), and the
+containment of a polygon with holes, or not proven, is counted over an
+index of the rings as shapely's plain test counts it (shapely itself
+answers a centre within rounding of an edge); a proven polygon of one ring
+keeps the prepared test.  No validity test is asked, which on an outline
+whose edges' boxes overlap widely takes seconds: a polygon without holes is
+prepared as it is, one with holes once a check of its vertices shows every
+hole inside the shell and apart from the others (touching at single points
+at most), a check that gives up after some 50 box and segment tests per
+vertex and 1,000 per hole.  Reading the outline, the check and the indexes
+each take under a microsecond per vertex (the check 2 to 30 ns round a long
+ring or coast, 0.15 to 0.5 us among thousands of holes, in rows or
+touching), so a cell costs what the edges near it cost, whatever the number
+of vertices and holes and whether the polygon is valid or not: 0.4 us in
+the first grid and 0.7 us when made by a split with few vertices, 1 to 2 us
+with thousands, about 3 us inside a ring of 4,000 to 100,000, up to 4 us
+for a band winding across its whole box.  Measured: 10,000 square holes in a
+row, 0.5 s, and 100,000, 1.8 s; a grid of 100 by 100 with one more hole
+across the shell's corner, 0.5 s; a grid of 316 by 316, 2.7 s.  What costs
+more: where the line across a cell's centre meets the shell many times (a
+star whose radius jumps at every vertex, a comb's teeth), its containment
+counts those meetings (east of the centre, or on both sides for a polygon
+of one ring, which the prepared test answers), up to a quarter of a
+millisecond for such a star of 100,000 vertices, whose label still takes 50
+ms 5 units across and 65 ms 5 km across in metres, about what polylabel
+takes with the polygon made.  A few edges reaching farther than 2^400 from
+the origin (a spike) are measured beside the index for every cell: an
+ellipse of 100,000 vertices with one vertex moved to x = 1e308, whose
+search runs to its bound of cells, takes 0.15 s.  An outline with more than
+32 such edges (one drawn wholly out there) measures its distances ring by
+ring, about 1 ns per vertex of a cell.  The first grid has about as many
+cells as the box's long side is times its short side, and cells are split
+while they may hold a point deeper than the best by more than 1.0 unit, so
+the cells grow with the polygon's size in its own unit: a polygon in
+degrees makes few, one kilometres across in metres makes thousands.  Measured: a sliver
 100,000 by 1 of 2,003 vertices, 0.10 s (100,002 cells); a river 20 m wide
 winding 27 km, in metres, of 4,408 vertices, 0.12 s (79,551 cells); a
 square 30 across with 1,000 holes, 4.6 ms (963 cells); a ring 400 m wide
@@ -251,7 +261,9 @@ makes more than about 500,000 cells: about
 vertices.  The inscribed circle adds milliseconds for most polygons of
 thousands of vertices, but can cost more than the search on thin bands:
 0.8 s for a zig-zag band 1e-6 wide of 4,003 vertices, in degrees, whose own
-search takes milliseconds.
+search takes milliseconds.  A signal handler's exception (a
+KeyboardInterrupt from Ctrl-C) stops a build within a tenth of a second
+in any phase, and leaves the class usable.
 
 Args:
     coordinates: a coordinate list, a geometry dict, geometry text or a
