@@ -6,11 +6,14 @@
 // polygon of largest area of a multipolygon) and shapely's centroid of a
 // collection.  Lines and polygons are measured in the plane by the class's
 // own length() and area() with code 0, which clean the caller's lists in
-// place; text and shapely geometries are loaded and summarised again.
+// place; text and shapely geometries are loaded and summarised again.  A
+// polygon or multipolygon with an x or y that is not finite is refused
+// before anything is measured: the search would run to its cap of cells.
 #include "topology/build.h"
 
 #include "geometry/geomtype.h"
 #include "geometry/loads.h"
+#include "topology/finite_guard.h"
 #include "topology/labelpoint.h"
 #include "topology/number.h"
 #include "topology/pyobjects.h"
@@ -317,8 +320,13 @@ Ref build(Args a) {
         case Type::MultiPoint: return summarise_multipoint(type, list);
         case Type::LineString: return summarise_line(cls, type, list);
         case Type::MultiLineString: return summarise_multiline(cls, type, list);
-        case Type::Polygon: return summarise_polygon(type, list);
-        case Type::MultiPolygon: return summarise_multipolygon(cls, type, list);
+        case Type::Polygon:
+            require_finite_polygon(list);
+            return summarise_polygon(type, list);
+        case Type::MultiPolygon:
+            for (Py_ssize_t i = 0; i < PyList_GET_SIZE(list.get()); ++i)
+                require_finite_polygon(PyList_GET_ITEM(list.get(), i));
+            return summarise_multipolygon(cls, type, list);
         default: geom::raise_format(msg::kBadType, type);
     }
 }

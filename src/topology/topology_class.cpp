@@ -203,7 +203,14 @@ as longitudes, so a multipolygon in projected units (metres, feet) raises
 single polygon, a line or a point is measured in any unit.  A bare
 coordinate list is typed by its
 nesting depth (Point, LineString, Polygon or MultiPolygon); lines and
-polygons of the caller are cleaned in place.
+polygons of the caller are cleaned in place.  A polygon or multipolygon
+with an x or y that is a float NaN or infinity raises "Invalid geometric
+shape in [coordinates] parameter." at once, before anything is measured or
+cleaned.  Such values elsewhere are carried through: a point gives them
+back as its label and box, a line is measured with them (its length NaN or
+infinite; one of NaN length is labelled at its first vertex, as a line of
+length 0 is), and a collection gets shapely's centroid and bounds as GEOS
+computes them.
 
 What a label costs: each cell of the search is measured once, by shapely's
 containment test and its distance to the outline, many cells to a call;
@@ -256,8 +263,9 @@ Returns:
     for polygons.
 
 Raises:
-    Exception: a value of another type, an unsupported geometry type, or
-        coordinates that cannot be measured.)doc";
+    Exception: a value of another type, an unsupported geometry type,
+        coordinates that cannot be measured, or a polygon with coordinates
+        that are not finite.)doc";
 
 const char* const kCheck = R"doc(Check a list of geometries for topology errors.
 
