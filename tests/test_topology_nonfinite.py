@@ -7,6 +7,7 @@ nearest points read a location they never found, clip_by_rect with a NaN
 side walks round its rectangle for ever on a ring with an infinite vertex.
 Those calls are refused; every other call keeps its answer.  Each call runs
 in a forked child with a timeout, so a crash or a hang fails one case."""
+import faulthandler
 import math
 import os
 import signal
@@ -38,6 +39,7 @@ def start(f):
     if pid == 0:  # pragma: no cover - the child
         os.close(r)
         try:
+            faulthandler.disable()  # a crash is reported by the parent
             signal.signal(signal.SIGALRM, signal.SIG_DFL)
             with warnings.catch_warnings():
                 warnings.simplefilter("ignore")
@@ -45,7 +47,7 @@ def start(f):
                     text = "return " + describe(f())
                 except Exception as e:
                     text = f"raise {type(e).__name__}: {e}"
-            os.write(w, text.encode()[:100000])
+            os.write(w, text.encode()[:60000])  # within the pipe's buffer
         finally:
             os._exit(0)
     os.close(w)
@@ -102,6 +104,8 @@ CRASHING = {
         line((0, -INF), (1, -INF), (2, -INF)), 1.0, 8, "square"),
     "buffer, one-sided inward, line all NaN": lambda: Topology.buffer(
         line((NAN, 0), (NAN, 1)), -1.0, 8, "round", "round", 5.0, True),
+    "buffer, one-sided inward, line whose first x is NaN": lambda: Topology.buffer(
+        line((NAN, 0), (1, 1), (2, 0)), -1.0, 8, "flat", "round", 5.0, True),
     "buffer, multiline with one line all NaN": lambda: Topology.buffer(
         {"type": "MultiLineString", "coordinates": [[[0, 0], [1, 1]], [[NAN, 2], [NAN, 3]]]}, 2.0),
     "buffer, collection with a line all inf": lambda: Topology.buffer(
@@ -151,6 +155,14 @@ KEPT = [
     ("buffer, one NaN vertex", lambda: Topology.buffer(line((NAN, 0), (1, 1), (2, 0)), 2.0),
      lambda: shapely_outcome(lambda: shapely.buffer(
          shapely.from_wkt("LINESTRING (nan 0, 1 1, 2 0)"), 2.0))),
+    ("buffer, one-sided outward, line whose first x is NaN", lambda: Topology.buffer(
+        line((NAN, 0), (1, 1), (2, 0)), 1.0, 8, "round", "round", 5.0, True),
+     lambda: shapely.buffer(shapely.from_wkt("LINESTRING (nan 0, 1 1, 2 0)"), 1.0,
+                            single_sided=True)),
+    ("buffer, one-sided inward, line whose first y is NaN", lambda: Topology.buffer(
+        line((0, NAN), (1, 1), (2, 0)), -1.0, 8, "round", "round", 5.0, True),
+     lambda: shapely.buffer(shapely.from_wkt("LINESTRING (0 nan, 1 1, 2 0)"), -1.0,
+                            single_sided=True)),
     ("buffer, line all NaN, flat cap", lambda: Topology.buffer(
         line((NAN, 0), (NAN, 1)), 2.0, 8, "flat"), "return Polygon POLYGON EMPTY"),
     ("buffer, line all NaN, inward", lambda: Topology.buffer(line((NAN, 0), (NAN, 1)), -1.0),
@@ -255,7 +267,9 @@ ONE = {
     "buffer-": lambda g: Topology.buffer(g, -1.0, 8, "round", "round", 5.0, True),
     "clearance": Topology.clearance,
     "clip": lambda g: Topology.clip(g, 0.0, 0.0, 5.0, 5.0),
-    "clipNaN": lambda g: Topology.clip(g, 0.0, NAN, 5.0, NAN),
+    # One NaN side: with both sides of an axis NaN GEOS loops on a polygon
+    # holding the rectangle whatever its coordinates.
+    "clipNaN": lambda g: Topology.clip(g, 0.0, 0.0, 5.0, NAN),
     "convexHull": Topology.convexHull,
     "rectangle": Topology.rectangle,
     "repair": Topology.repair,

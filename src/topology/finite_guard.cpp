@@ -271,16 +271,23 @@ bool scan_geometry(PyObject* geometry, Runs& runs) {
 
 [[noreturn]] void refuse_geometry() { raise(PyExc_Exception, "Invalid [geometry] parameter."); }
 
-bool buffer_at_risk(PyObject* geometry, double d, PyObject* single_sided) {
+BufferRisk buffer_at_risk(PyObject* geometry, double d, PyObject* single_sided) {
     // A buffer of 0, of NaN or of an infinite distance builds no curve.
-    if (geometry == Py_None || d == 0 || !std::isfinite(d)) return false;
-    if (!any_invalid(geometry)) return false;
-    bool risk = false;
+    if (geometry == Py_None || d == 0 || !std::isfinite(d)) return BufferRisk::None;
+    if (!any_invalid(geometry)) return BufferRisk::None;
+    BufferRisk risk = BufferRisk::None;
     auto line = [&](const Sequence& s) {
         // A line of no width (an inward buffer on both sides) has no curve.
         if (s.size() == 0 || (d < 0 && !truth(single_sided))) return false;
-        risk = kept_for_buffer(s) == 0;
-        return risk;
+        if (kept_for_buffer(s) == 0) {
+            risk = BufferRisk::ReadsPoint;
+        } else if (d < 0 && std::isnan(s.at(0)[0])) {
+            // A one-sided buffer on the right of a line whose first x is
+            // NaN crashes GEOS whatever the cap (found by the sweep of the
+            // tests; a NaN elsewhere, or an infinity, it refuses itself).
+            risk = BufferRisk::Always;
+        }
+        return risk != BufferRisk::None;
     };
     auto polygon = [&](const Sequence& shell, const std::vector<Sequence>& holes) {
         if (shell.size() == 0) return false;
@@ -290,12 +297,15 @@ bool buffer_at_risk(PyObject* geometry, double d, PyObject* single_sided) {
         if (d <= 0 && kept < 3) return false;
         for (const Sequence& h : holes) {
             if (d > 0 && ring_eroded(h, true, d)) continue;
-            if (h.size() > 0 && kept_for_buffer(h) == 0) return risk = true;
+            if (h.size() > 0 && kept_for_buffer(h) == 0) {
+                risk = BufferRisk::ReadsPoint;
+                return true;
+            }
         }
         return false;
     };
     bool stop = false;
-    if (!walk(geometry, line, polygon, stop)) return false;
+    if (!walk(geometry, line, polygon, stop)) return BufferRisk::None;
     return risk;
 }
 

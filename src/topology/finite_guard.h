@@ -16,7 +16,9 @@ namespace orb::topology {
 // reads no point, and its failure is the failure the call would have had.
 template <class Probe>
 void guard_buffer(PyObject* geometry, double distance, PyObject* single_sided, Probe probe);
-bool buffer_at_risk(PyObject* geometry, double distance, PyObject* single_sided);
+// None; a crash when the options read a point; a crash whatever they are.
+enum class BufferRisk { None, ReadsPoint, Always };
+BufferRisk buffer_at_risk(PyObject* geometry, double distance, PyObject* single_sided);
 
 // shapely.shortest_line with the first geometry prepared: GEOS indexes
 // runs of at most seven vertices and, when the nearest run has no segment
@@ -38,8 +40,8 @@ void require_finite_polygon(PyObject* rings);
 
 template <class Probe>
 void guard_buffer(PyObject* geometry, double distance, PyObject* single_sided, Probe probe) {
-    if (!buffer_at_risk(geometry, distance, single_sided)) return;
-    if (probe()) refuse_geometry();
+    const BufferRisk risk = buffer_at_risk(geometry, distance, single_sided);
+    if (risk == BufferRisk::Always || (risk == BufferRisk::ReadsPoint && probe())) refuse_geometry();
 }
 
 }  // namespace orb::topology
