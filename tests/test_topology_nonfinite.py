@@ -126,6 +126,8 @@ CRASHING = {
         OTHER_LINE, [line((INF, 0), (INF, 10), (INF, 5), (INF, 0))]),
     "shortest, shapely a of NaN": lambda: Topology.shortest(
         shapely.from_wkt("LINESTRING (nan 0, 1 nan)"), OTHER_LINE),
+    "shortest, b's only segment ends at x=1e300": lambda: Topology.shortest(
+        "LINESTRING (0 0, 1 1)", [[1e300, 500.0], [500.0, 0.0]]),
     "clip, NaN side, polygon with x=inf": lambda: Topology.clip(
         [line((INF, 0), (10, 0), (10, 10), (0, 10), (INF, 0))], 0.0, 0.0, 5.0, NAN),
     "clip, NaN side, hole with x=inf": lambda: Topology.clip(

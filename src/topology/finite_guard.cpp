@@ -19,7 +19,8 @@
 //   an infinite distance and no location, which GEOS reads all the same; it
 //   can be taken only when no pair has a finite distance, that is when one
 //   geometry has neither a run with a segment of valid ends nor a valid
-//   point.
+//   point.  Ends beyond 2^510 overflow into the same NaN distances and
+//   count as not finite there.
 // - clip_by_rect with a NaN side loops on a polygon ring with an infinite
 //   vertex (a NaN vertex it passes by).
 #include "topology/finite_guard.h"
@@ -75,9 +76,19 @@ bool read_xy(PyObject* geometry, std::vector<double>& xy) {
 
 bool valid(const double* p) { return std::isfinite(p[0]) && std::isfinite(p[1]); }
 
-// Whether some coordinate of `geometry` is not finite: one pass over an
-// array of its coordinates, the whole cost of the guards on other input.
-bool any_invalid(PyObject* geometry) {
+// Coordinates whose differences, their squares and products stay finite:
+// beyond 2^510 a segment's length or orientation overflows, and GEOS's
+// distances turn NaN as they do for an infinite vertex (a line from
+// (1e300, 500) to (500, 0) crashes the nearest points as one from
+// (inf, 500) does).
+const double kLargestSafe = std::ldexp(1.0, 510);
+
+bool safe(const double* p) { return std::fabs(p[0]) <= kLargestSafe && std::fabs(p[1]) <= kLargestSafe; }
+
+// Whether some coordinate of `geometry` is not finite, or, with `huge`,
+// beyond kLargestSafe: one pass over an array of its coordinates, the whole
+// cost of the guards on other input.
+bool any_invalid(PyObject* geometry, bool huge = false) {
     if (geometry == Py_None) return false;
     Ref coordinates = call(shapely_fn(ORB_STR("get_coordinates")), {geometry});
     if (!PyObject_CheckBuffer(coordinates.get())) return false;
@@ -86,7 +97,11 @@ bool any_invalid(PyObject* geometry) {
     const double* p = v.data();
     const size_t n = v.doubles();
     bool finite = true;
-    for (size_t i = 0; i < n; ++i) finite &= std::isfinite(p[i]);
+    if (huge) {
+        for (size_t i = 0; i < n; ++i) finite &= std::fabs(p[i]) <= kLargestSafe;
+    } else {
+        for (size_t i = 0; i < n; ++i) finite &= std::isfinite(p[i]);
+    }
     return !finite;
 }
 
@@ -214,10 +229,10 @@ bool ring_eroded(const Sequence& s, bool hole, double d) {
 }
 
 // What the nearest-point search can meet in one geometry: a run of a line
-// GEOS indexes; such a run that has no segment of two valid, distinct ends
-// (dead: its distance to any run is infinite and it finds no location);
-// and something that has a finite distance to the other geometry's like (a
-// live run, a valid point).
+// GEOS indexes; such a run that has no segment of two safe, distinct ends
+// (dead: its distance to any run may be NaN or infinite, and then it finds
+// no location); and something that has a finite distance to the other
+// geometry's like (a live run, a safe point).
 struct Runs {
     bool indexed = false;
     bool dead = false;
@@ -226,7 +241,7 @@ struct Runs {
 
 void scan_runs(const Sequence& s, Runs& runs) {
     const size_t n = s.size();
-    if (n == 1 && valid(s.at(0))) runs.live = true;
+    if (n == 1 && safe(s.at(0))) runs.live = true;
     if (n < 2) return;  // a point is a run of its own, measured without segments
     for (size_t i = 0; i <= n - 1; i += kRunStep) {
         size_t end = i + kRunStep + 1;
@@ -238,7 +253,7 @@ void scan_runs(const Sequence& s, Runs& runs) {
             if (std::isnan(maxx) || x > maxx) maxx = x;
             if (k + 1 < end) {
                 const double *p = s.at(k), *q = s.at(k + 1);
-                if (valid(p) && valid(q) && !(p[0] == q[0] && p[1] == q[1])) live = true;
+                if (safe(p) && safe(q) && !(p[0] == q[0] && p[1] == q[1])) live = true;
             }
         }
         if (std::isnan(maxx)) continue;  // a run whose box is null is not indexed
@@ -311,7 +326,7 @@ BufferRisk buffer_at_risk(PyObject* geometry, double d, PyObject* single_sided) 
 
 void guard_nearest(PyObject* a, PyObject* b) {
     if (a == Py_None || b == Py_None) return;
-    if (!any_invalid(a) && !any_invalid(b)) return;
+    if (!any_invalid(a, true) && !any_invalid(b, true)) return;
     Runs ra, rb;
     if (!scan_geometry(a, ra) || !scan_geometry(b, rb)) return;
     // A live pair has a finite distance and ends the search before any

@@ -179,7 +179,15 @@ Args:
     single_sided: buffer one side of lines only; default False.
 
 Returns:
-    The buffered shapely geometry.)doc";
+    The buffered shapely geometry.
+
+Raises:
+    Exception: "Invalid [geometry] parameter." for a geometry on which GEOS
+        would crash: a line, or a hole, whose vertices all have an x or y
+        that is NaN or infinite, buffered by a distance that builds its
+        curve with a round or square cap, or a line whose first x is NaN
+        buffered on its right side only.  Vertices that are not finite
+        elsewhere GEOS drops, as shapely.buffer does.)doc";
 
 const char* const kBuild = R"doc(Summarise a geometry for labelling: type, label point, extent and size.
 
@@ -315,7 +323,14 @@ Args:
     north: north edge of the rectangle.
 
 Returns:
-    The part of the geometry inside the rectangle, as a shapely geometry.)doc";
+    The part of the geometry inside the rectangle, as a shapely geometry.
+
+Raises:
+    Exception: "Invalid [geometry] parameter." when a side is NaN and a
+        polygon ring has an infinite vertex, on which GEOS never returns.
+        With west and east both NaN, or south and north, GEOS does not
+        return on a polygon holding the rectangle either, whatever its
+        coordinates: give the sides as numbers.)doc";
 
 const char* const kContains = R"doc(Test whether a contains b (shapely.contains).
 
@@ -551,7 +566,15 @@ Args:
 
 Returns:
     The two-point shapely line whose first point lies on a and whose last
-    point lies on b.)doc";
+    point lies on b.
+
+Raises:
+    Exception: "Invalid [geometry] parameter." when GEOS could crash on the
+        pair: one geometry has a run of up to seven vertices (GEOS's unit
+        of search) in which every segment has an end that is NaN, infinite
+        or beyond 2**510 in magnitude (where GEOS's distances overflow),
+        and one of the two has neither a segment of other ends nor such a
+        point.)doc";
 
 const char* const kSimilarity = R"doc(Discrete Frechet distance of two geometries (shapely.frechet_distance).
 
