@@ -337,7 +337,7 @@ def test_sweep_never_crashes_or_hangs():
 
 
 # Topology.build refuses a polygon or multipolygon with an x or y that is
-# not finite, before anything is measured or changed.
+# not finite, at once.
 def strip_beside_ring(value):
     """A ring of 100,000 vertices around a thin strip whose small hole has
     one vertex at `value`: the search ran to its cap of cells."""
@@ -363,6 +363,10 @@ BUILD_REFUSED = {
     "multipolygon dict, -inf in a hole": lambda: {"type": "MultiPolygon", "coordinates": [
         [SQUARE, [[2.0, 2.0], [4.0, 2.0], [4.0, -INF], [2.0, 2.0]]]]},
     "polygon, -inf hole beside 100,000 vertices": lambda: strip_beside_ring(-INF),
+    "polygon of 3-value vertices, NaN y": lambda: [[[0.0, 0.0, 1.0], [10.0, 0.0, 1.0],
+                                                    [10.0, NAN, 1.0], [0.0, 10.0, 1.0],
+                                                    [0.0, 0.0, 1.0]]],
+    "polygon of int vertices, inf x": lambda: [[[0, 0], [10, 0], [INF, 10], [0, 10], [0, 0]]],
 }
 
 
@@ -374,7 +378,7 @@ def test_build_refuses_polygons_not_finite(case):
         try:
             return Topology.build(coordinates)
         finally:
-            # Refused before anything was measured: the lists are as given.
+            # Refused at once: these lists, clean as given, are as given.
             assert repr(coordinates) == before
     assert in_child(call, timeout=20) == SHAPE_REFUSED
 

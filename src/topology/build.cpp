@@ -8,7 +8,9 @@
 // own length() and area() with code 0, which clean the caller's lists in
 // place; text and shapely geometries are loaded and summarised again.  A
 // polygon or multipolygon with an x or y that is not finite is refused
-// before anything is measured: the search would run to its cap of cells.
+// before anything is measured: the search would run to its cap of cells (a
+// polygon's vertices are judged in the pass the label search makes over
+// them, a multipolygon's when area() has refused one of its members).
 #include "topology/build.h"
 
 #include "geometry/geomtype.h"
@@ -249,9 +251,26 @@ Ref summarise_polygon(PyObject* type, PyObject* list) {
     return result;
 }
 
+// area() refuses a polygon with an x or y that is not finite, but an
+// infinite x first as a longitude; whatever it raised for such a polygon,
+// the refusal is the one message of a polygon that is not finite.
+Ref measure_polygons(PyObject* cls, PyObject* list, Ref& boxes) {
+    try {
+        return measure_all(cls, "area", list, boxes);
+    } catch (const PyError&) {
+        Ref raised = Ref::steal_or_null(PyErr_GetRaisedException());
+        for (Py_ssize_t i = 0; i < PyList_GET_SIZE(list); ++i) {
+            if (!polygon_finite(PyList_GET_ITEM(list, i)))
+                raise(PyExc_Exception, "Invalid geometric shape in [coordinates] parameter.");
+        }
+        PyErr_SetRaisedException(raised.release());
+        throw;
+    }
+}
+
 Ref summarise_multipolygon(PyObject* cls, PyObject* type, PyObject* list) {
     Ref boxes;
-    Ref results = measure_all(cls, "area", list, boxes);
+    Ref results = measure_polygons(cls, list, boxes);
     Ref boundary = joined_boundary(boxes);
     Ref area, perimeter;
     Ref areas = pairs_of(results, ORB_STR("area"), area);
@@ -320,13 +339,8 @@ Ref build(Args a) {
         case Type::MultiPoint: return summarise_multipoint(type, list);
         case Type::LineString: return summarise_line(cls, type, list);
         case Type::MultiLineString: return summarise_multiline(cls, type, list);
-        case Type::Polygon:
-            require_finite_polygon(list);
-            return summarise_polygon(type, list);
-        case Type::MultiPolygon:
-            for (Py_ssize_t i = 0; i < PyList_GET_SIZE(list.get()); ++i)
-                require_finite_polygon(PyList_GET_ITEM(list.get(), i));
-            return summarise_multipolygon(cls, type, list);
+        case Type::Polygon: return summarise_polygon(type, list);
+        case Type::MultiPolygon: return summarise_multipolygon(cls, type, list);
         default: geom::raise_format(msg::kBadType, type);
     }
 }

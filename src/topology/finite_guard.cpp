@@ -335,8 +335,8 @@ void guard_nearest(PyObject* a, PyObject* b) {
     if ((ra.dead && rb.indexed) || (rb.dead && ra.indexed)) refuse_geometry();
 }
 
-void require_finite_polygon(PyObject* rings) {
-    if (!PyList_Check(rings)) return;
+bool polygon_finite(PyObject* rings) {
+    if (!PyList_Check(rings)) return true;
     for (Py_ssize_t r = 0; r < PyList_GET_SIZE(rings); ++r) {
         PyObject* ring = PyList_GET_ITEM(rings, r);
         if (!PyList_Check(ring)) continue;
@@ -345,11 +345,11 @@ void require_finite_polygon(PyObject* rings) {
             if (!PyList_Check(vertex)) continue;
             for (Py_ssize_t k = 0; k < 2 && k < PyList_GET_SIZE(vertex); ++k) {
                 PyObject* value = PyList_GET_ITEM(vertex, k);
-                if (PyFloat_Check(value) && !std::isfinite(PyFloat_AS_DOUBLE(value)))
-                    raise(PyExc_Exception, "Invalid geometric shape in [coordinates] parameter.");
+                if (PyFloat_Check(value) && !std::isfinite(PyFloat_AS_DOUBLE(value))) return false;
             }
         }
     }
+    return true;
 }
 
 void guard_clip(PyObject* geometry, const double* sides) {

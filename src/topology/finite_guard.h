@@ -31,12 +31,10 @@ void guard_clip(PyObject* geometry, const double* sides);
 
 [[noreturn]] void refuse_geometry();
 
-// Topology.build: raises "Invalid geometric shape in [coordinates]
-// parameter." when an x or y of the polygon's rings (a list of rings, each
-// a list of vertices) is a float that is not finite.  Only lists and
-// numbers are read, without running any code of theirs; whatever else the
-// rings hold is left to the measures to refuse as before.
-void require_finite_polygon(PyObject* rings);
+// Whether no x or y of the polygon's rings (a list of rings, each a list
+// of vertices) is a float that is NaN or infinite.  Only lists and numbers
+// are read, without running any code of theirs.
+bool polygon_finite(PyObject* rings);
 
 template <class Probe>
 void guard_buffer(PyObject* geometry, double distance, PyObject* single_sided, Probe probe) {

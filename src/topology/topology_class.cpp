@@ -212,9 +212,10 @@ single polygon, a line or a point is measured in any unit.  A bare
 coordinate list is typed by its
 nesting depth (Point, LineString, Polygon or MultiPolygon); lines and
 polygons of the caller are cleaned in place.  A polygon or multipolygon
-with an x or y that is a float NaN or infinity raises "Invalid geometric
-shape in [coordinates] parameter." at once, before anything is measured or
-cleaned.  Such values elsewhere are carried through: a point gives them
+with an x or y that is NaN or infinite raises "Invalid geometric shape in
+[coordinates] parameter." at once: a polygon before its label is searched,
+a multipolygon when area() meets the polygon (the polygons before it are
+measured and cleaned as area() leaves them).  Such values elsewhere are carried through: a point gives them
 back as its label and box, a line is measured with them (its length NaN or
 infinite; one of NaN length is labelled at its first vertex, as a line of
 length 0 is), and a collection gets shapely's centroid and bounds as GEOS
