@@ -40,12 +40,21 @@ DEPTHS = {"Point": 0, "MultiPoint": 1, "LineString": 1, "MultiLineString": 2, "P
           "MultiPolygon": 3}
 # Share of the calls whose arguments carry hostile values.
 HOSTILE_SHARE = 0.5
+# Share of the well-formed geometries with coordinates that are not finite
+# put in on purpose: in one vertex, or in every vertex of one line or ring
+# (the shapes on which GEOS crashes), a share that random ordinates reach
+# only after hundreds of thousands of calls.
+SPOILED_SHARE = 0.15
+NOT_FINITE = [float("nan"), float("inf"), -float("inf")]
 TEXTS = ["POINT (1 2)", "LINESTRING (0 0, 1 1)", "POLYGON ((0 0, 1 0, 1 1, 0 0))",
          "MULTIPOINT (1 2, 3 4)", "GEOMETRYCOLLECTION (POINT (1 2), LINESTRING (0 0, 1 1))",
          '{"type":"Point","coordinates":[1,2]}', "1 2 3 4",
          "0101000000000000000000F03F0000000000000040", "J50D001001", "J-50-5-(23)-a-9-1-4",
          "116°24′0″", "", " ", "((((", "EPSG:4326", "<Point><coordinates>1,2</coordinates></Point>",
          "NaN", "1e400", "GaussKruger", "Albers", "Lambert", "WebMercator"]
+NOT_FINITE_WKT = ["LINESTRING (nan 0, 1 nan)", "LINESTRING (inf 0, inf 1)",
+                  "POLYGON ((0 0, 10 0, 10 10, 0 10, 0 0), (inf 1, inf 4, inf 9, inf 1))",
+                  "POLYGON ((inf 0, 10 0, 10 10, 0 10, inf 0))"]
 NOISE = ["(", ")", ",", " ", "1", "e", "\u00a0", "\x00", "-", "K", "\u212a"]
 
 
@@ -88,14 +97,45 @@ class Inputs:
             return [line(3) for _ in range(r.choice([1, 1, 2]))]
 
         if kind == "Point":
-            return line(1)[0]
-        if kind in ("MultiPoint", "LineString"):
-            return line(1 if kind == "MultiPoint" else 2)
-        if kind == "MultiLineString":
-            return [line(2) for _ in range(r.randint(1, 3))]
-        if kind == "Polygon":
-            return polygon()
-        return [polygon() for _ in range(r.randint(1, 2))]
+            coordinates = line(1)[0]
+        elif kind in ("MultiPoint", "LineString"):
+            coordinates = line(1 if kind == "MultiPoint" else 2)
+        elif kind == "MultiLineString":
+            coordinates = [line(2) for _ in range(r.randint(1, 3))]
+        elif kind == "Polygon":
+            coordinates = polygon()
+        else:
+            coordinates = [polygon() for _ in range(r.randint(1, 2))]
+        if r.random() < SPOILED_SHARE:
+            self.spoil(coordinates)
+        return coordinates
+
+    def spoil(self, coordinates):
+        """Puts NaN or an infinity in x, y or both of one vertex, or of every
+        vertex of one line or ring."""
+        r = self.rng
+        lines = []
+
+        def gather(c):
+            if c and isinstance(c[0], list) and c[0] and not isinstance(c[0][0], list):
+                lines.append(c)
+            elif c and isinstance(c[0], list):
+                for m in c:
+                    gather(m)
+
+        if coordinates and not isinstance(coordinates[0], list):
+            lines.append([coordinates])
+        else:
+            gather(coordinates)
+        if not lines:
+            return
+        chosen = r.choice(lines)
+        vertices = chosen if r.random() < 0.5 else [r.choice(chosen)]
+        value, axes = r.choice(NOT_FINITE), r.choice([(0,), (1,), (0, 1)])
+        for v in vertices:
+            for a in axes:
+                if a < len(v):
+                    v[a] = value
 
     def geometry(self, depth=0):
         r = self.rng
@@ -127,7 +167,7 @@ class Inputs:
         return t
 
     def shape(self):
-        text = self.rng.choice(TEXTS[:5] + ["POINT EMPTY", "POLYGON EMPTY"])
+        text = self.rng.choice(TEXTS[:5] + ["POINT EMPTY", "POLYGON EMPTY"] + NOT_FINITE_WKT)
         return shapely.from_wkt(text)
 
     def anything(self):
@@ -155,9 +195,15 @@ class Inputs:
             # minutes on a buffer of 250,000; that is GEOS's time, not a hang.
             return r.choice([-1, 0, 1, 8, 16])
         if method == "Topology.clip" and name in ("west", "south", "east", "north"):
-            # A NaN side makes GEOS's clip_by_rect loop for ever on a polygon
-            # with an infinite vertex (shapely.clip_by_rect alone does it).
-            return float(r.choice([v for v in NUMBERS if v == v] + [r.uniform(-200, 200)]))
+            # West and east both NaN, or south and north, make GEOS's
+            # clip_by_rect loop for ever on a polygon that holds the
+            # rectangle, finite as it may be (shapely.clip_by_rect alone does
+            # it).  A single NaN side, which loops only on a ring with an
+            # infinite vertex, is refused by the method and stays in.
+            pick = r.choice([v for v in NUMBERS if v == v] + [r.uniform(-200, 200)])
+            if name == "north" and r.random() < 0.1:
+                pick = float("nan")
+            return float(pick)
         if r.random() < 0.1:
             return self.anything()
         if annotation == "float":

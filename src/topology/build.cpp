@@ -6,11 +6,16 @@
 // polygon of largest area of a multipolygon) and shapely's centroid of a
 // collection.  Lines and polygons are measured in the plane by the class's
 // own length() and area() with code 0, which clean the caller's lists in
-// place; text and shapely geometries are loaded and summarised again.
+// place; text and shapely geometries are loaded and summarised again.  A
+// polygon or multipolygon with an x or y that is not finite is refused
+// before anything is measured: the search would run to its cap of cells (a
+// polygon's vertices are judged in the pass the label search makes over
+// them, a multipolygon's when area() has refused one of its members).
 #include "topology/build.h"
 
 #include "geometry/geomtype.h"
 #include "geometry/loads.h"
+#include "topology/finite_guard.h"
 #include "topology/labelpoint.h"
 #include "topology/number.h"
 #include "topology/pyobjects.h"
@@ -246,9 +251,26 @@ Ref summarise_polygon(PyObject* type, PyObject* list) {
     return result;
 }
 
+// area() refuses a polygon with an x or y that is not finite, but an
+// infinite x first as a longitude; whatever it raised for such a polygon,
+// the refusal is the one message of a polygon that is not finite.
+Ref measure_polygons(PyObject* cls, PyObject* list, Ref& boxes) {
+    try {
+        return measure_all(cls, "area", list, boxes);
+    } catch (const PyError&) {
+        Ref raised = Ref::steal_or_null(PyErr_GetRaisedException());
+        for (Py_ssize_t i = 0; i < PyList_GET_SIZE(list); ++i) {
+            if (!polygon_finite(PyList_GET_ITEM(list, i)))
+                raise(PyExc_Exception, "Invalid geometric shape in [coordinates] parameter.");
+        }
+        PyErr_SetRaisedException(raised.release());
+        throw;
+    }
+}
+
 Ref summarise_multipolygon(PyObject* cls, PyObject* type, PyObject* list) {
     Ref boxes;
-    Ref results = measure_all(cls, "area", list, boxes);
+    Ref results = measure_polygons(cls, list, boxes);
     Ref boundary = joined_boundary(boxes);
     Ref area, perimeter;
     Ref areas = pairs_of(results, ORB_STR("area"), area);

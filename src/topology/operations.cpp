@@ -5,11 +5,16 @@
 // collection, a guard against NaN measures, and the one message of a failed
 // Voronoi diagram.
 //
+// buffer, clip and shortest first refuse, through finite_guard, the
+// geometries with coordinates that are not finite on which GEOS would crash
+// or never return.
+//
 // Options that shapely 2.1 no longer wants by position (buffer's styles,
 // simplify's preserve_topology, union_all's grid_size and axis) are passed
 // by keyword; the values are the same.
 #include "topology/operations.h"
 
+#include "topology/finite_guard.h"
 #include "topology/shapely_calls.h"
 
 namespace orb::topology {
@@ -56,17 +61,31 @@ Ref convert_all(PyObject* cls, PyObject* geometries, PyObject* srid) {
     return shapes;
 }
 
-}  // namespace
-
-Ref buffer(Args a) {
-    Ref geometry = to_shapely(a[0], a[1]);
-    prepare(geometry);
-    return call(shapely_fn(ORB_STR("buffer")), {geometry, a[2]},
+// shapely.buffer(geometry, distance) with the caller's options.
+Ref buffer_call(Args a, PyObject* geometry, PyObject* distance) {
+    return call(shapely_fn(ORB_STR("buffer")), {geometry, distance},
                 {{"quad_segs", a[3]},
                  {"cap_style", a[4]},
                  {"join_style", a[5]},
                  {"mitre_limit", a[6]},
                  {"single_sided", a[7]}});
+}
+
+}  // namespace
+
+Ref buffer(Args a) {
+    Ref geometry = to_shapely(a[0], a[1]);
+    prepare(geometry);
+    // Whether the options read the point a curve starts from: the buffer of
+    // a point is empty only with a flat cap.  Options shapely refuses fail
+    // here as they would in the call itself.
+    auto reads_point = [&] {
+        Ref zero = number(0.0), one = number(1.0);
+        Ref point = call(shapely_fn(ORB_STR("Point")), {zero, zero});
+        return !is_empty(buffer_call(a, point, one));
+    };
+    guard_buffer(geometry, a.num(2), a[7], reads_point);
+    return buffer_call(a, geometry, a[2]);
 }
 
 // NaN is an invalid geometry; an infinite clearance (nothing can move the
@@ -81,6 +100,8 @@ Ref clearance(Args a) {
 
 Ref clip(Args a) {
     Ref geometry = to_shapely(a[0], a[1]);
+    const double sides[4] = {a.num(2), a.num(3), a.num(4), a.num(5)};
+    guard_clip(geometry, sides);
     return call(shapely_fn(ORB_STR("clip_by_rect")), {geometry, a[2], a[3], a[4], a[5]});
 }
 
@@ -126,6 +147,7 @@ Ref shortest(Args a) {
     Ref shape_a = to_shapely(a[0], a[1]);
     prepare(shape_a);
     Ref shape_b = to_shapely(a[0], a[2]);
+    guard_nearest(shape_a, shape_b);
     return call(shapely_fn(ORB_STR("shortest_line")), {shape_a, shape_b});
 }
 

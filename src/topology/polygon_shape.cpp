@@ -14,6 +14,12 @@
 // polygon is large enough for that to pay (kLeastWorth).  Any other
 // dict, and any error on the way, goes to shape() itself, so its result and
 // its errors are shape()'s.
+//
+// A polygon with an x or y that is not finite is refused with "Invalid
+// geometric shape in [coordinates] parameter.": the search would run to its
+// cap of cells on it.  The pass over a plain dict finds it among the
+// vertices it reads anyway; any other polygon is read once more from the
+// array of its coordinates, after shape().
 #include "topology/polygon_shape.h"
 
 #include "frame/shortcut.h"
@@ -22,6 +28,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <utility>
 #include <vector>
 
@@ -36,8 +43,9 @@ const Shortcut kPolygons("polygons");
 // the polygon here is quicker than shape().
 constexpr size_t kLeastWorth = 64;
 
-// The vertex `v` as two finite exact floats.
-bool plain_vertex(PyObject* v, double& x, double& y) {
+// The vertex `v` as two finite exact floats; `not_finite` is set when they
+// are exact floats and one of them is NaN or infinite.
+bool plain_vertex(PyObject* v, double& x, double& y, bool& not_finite) {
     PyObject* const* items;
     if (PyList_CheckExact(v)) {
         if (PyList_GET_SIZE(v) != 2) return false;
@@ -51,7 +59,8 @@ bool plain_vertex(PyObject* v, double& x, double& y) {
     if (!PyFloat_CheckExact(items[0]) || !PyFloat_CheckExact(items[1])) return false;
     x = PyFloat_AS_DOUBLE(items[0]);
     y = PyFloat_AS_DOUBLE(items[1]);
-    return std::isfinite(x) && std::isfinite(y);
+    not_finite = !(std::isfinite(x) && std::isfinite(y));
+    return !not_finite;
 }
 
 // The coordinates of every ring of `rings` into `xy`, with the number of
@@ -59,7 +68,7 @@ bool plain_vertex(PyObject* v, double& x, double& y) {
 // when any ring or vertex is not of the plain kind.  Nothing here runs the interpreter's code, so the
 // caller's lists stay as they are while they are read.
 bool plain_rings(PyObject* rings, std::vector<double>& xy, std::vector<int64_t>& ring_of,
-                 std::vector<size_t>& sizes) {
+                 std::vector<size_t>& sizes, bool& not_finite) {
     if (!PyList_CheckExact(rings) || PyList_GET_SIZE(rings) == 0) return false;
     const Py_ssize_t count = PyList_GET_SIZE(rings);
     for (Py_ssize_t r = 0; r < count; ++r) {
@@ -70,7 +79,7 @@ bool plain_rings(PyObject* rings, std::vector<double>& xy, std::vector<int64_t>&
         const size_t first = xy.size();
         for (Py_ssize_t i = 0; i < n; ++i) {
             double x, y;
-            if (!plain_vertex(PyList_GET_ITEM(ring, i), x, y)) return false;
+            if (!plain_vertex(PyList_GET_ITEM(ring, i), x, y, not_finite)) return false;
             xy.push_back(x);
             xy.push_back(y);
             ring_of.push_back(r);
@@ -108,7 +117,7 @@ Ref plain_polygon(PyObject* shapely, PyObject* polygon, PlainOutline& outline) {
     std::vector<double> xy;
     std::vector<int64_t> ring_of;
     std::vector<size_t> sizes;
-    if (!plain_rings(rings, xy, ring_of, sizes)) return Ref();
+    if (!plain_rings(rings, xy, ring_of, sizes, outline.not_finite)) return Ref();
     // shape() makes its rings and polygon through these two, so only while
     // they are shapely's own does its polygon hold the dict's vertices.
     Ref linearrings = getattr(shapely, kLinearRings.key());
@@ -137,6 +146,30 @@ Ref plain_polygon(PyObject* shapely, PyObject* polygon, PlainOutline& outline) {
     return call(polygons, {}, {{"geometries", shell.get()}, {"holes", holes.get()}});
 }
 
+// Whether shapely's coordinates of `shape` hold a value that is not
+// finite; false when they cannot be read as an array of doubles.
+bool shape_not_finite(PyObject* shapely, PyObject* shape) {
+    try {
+        Ref xy = call(getattr(shapely, "get_coordinates"), {shape});
+        Py_buffer b;
+        if (PyObject_GetBuffer(xy, &b, PyBUF_C_CONTIGUOUS | PyBUF_FORMAT) < 0) throw PyError{};
+        bool finite = true;
+        if (b.itemsize == sizeof(double) && b.format && std::strcmp(b.format, "d") == 0) {
+            const double* v = static_cast<const double*>(b.buf);
+            for (Py_ssize_t i = 0; i < b.len / b.itemsize; ++i) finite &= std::isfinite(v[i]);
+        }
+        PyBuffer_Release(&b);
+        return !finite;
+    } catch (const PyError&) {
+        swallow_error();
+        return false;
+    }
+}
+
+[[noreturn]] void refuse_not_finite() {
+    raise(PyExc_Exception, "Invalid geometric shape in [coordinates] parameter.");
+}
+
 }  // namespace
 
 Ref polygon_shape(PyObject* shapely, PyObject* geometry, PyObject* polygon, PlainOutline& outline) {
@@ -148,8 +181,14 @@ Ref polygon_shape(PyObject* shapely, PyObject* geometry, PyObject* polygon, Plai
             swallow_error();
             outline = PlainOutline();
         }
+        // The pass over a plain dict's vertices met a float that is not
+        // finite: refused before a polygon is made of it.
+        if (outline.not_finite) refuse_not_finite();
     }
-    return call(shape, {polygon});
+    Ref made = call(shape, {polygon});
+    // Any other dict: its polygon's coordinates, read once as an array.
+    if (made.get() != Py_None && shape_not_finite(shapely, made)) refuse_not_finite();
+    return made;
 }
 
 }  // namespace orb::topology

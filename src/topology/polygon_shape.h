@@ -14,12 +14,14 @@ namespace orb::topology {
 struct PlainOutline {
     std::vector<double> xy;
     std::vector<size_t> ring_sizes;
+    bool not_finite = false;  // a vertex of exact floats held NaN or an infinity
 };
 
 // geometry.shape(polygon), where `geometry` is `shapely.geometry` as read
 // now from the module global `shapely`; `outline` receives the dict's
 // vertices when it is of the plain kind and shapely's own shape() is in
-// place.
+// place.  A polygon with an x or y that is not finite raises "Invalid
+// geometric shape in [coordinates] parameter.".
 Ref polygon_shape(PyObject* shapely, PyObject* geometry, PyObject* polygon, PlainOutline& outline);
 
 }  // namespace orb::topology

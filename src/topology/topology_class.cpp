@@ -186,7 +186,15 @@ Args:
     single_sided: buffer one side of lines only; default False.
 
 Returns:
-    The buffered shapely geometry.)doc";
+    The buffered shapely geometry.
+
+Raises:
+    Exception: "Invalid [geometry] parameter." for a geometry on which GEOS
+        would crash: a line, or a hole, whose vertices all have an x or y
+        that is NaN or infinite, buffered by a distance that builds its
+        curve with a round or square cap, or a line whose first x is NaN
+        buffered on its right side only.  Vertices that are not finite
+        elsewhere GEOS drops, as shapely.buffer does.)doc";
 
 const char* const kBuild = R"doc(Summarise a geometry for labelling: type, label point, extent and size.
 
@@ -210,7 +218,15 @@ as longitudes, so a multipolygon in projected units (metres, feet) raises
 single polygon, a line or a point is measured in any unit.  A bare
 coordinate list is typed by its
 nesting depth (Point, LineString, Polygon or MultiPolygon); lines and
-polygons of the caller are cleaned in place.
+polygons of the caller are cleaned in place.  A polygon or multipolygon
+with an x or y that is NaN or infinite raises "Invalid geometric shape in
+[coordinates] parameter." at once: a polygon before its label is searched,
+a multipolygon when area() meets the polygon (the polygons before it are
+measured and cleaned as area() leaves them).  Such values elsewhere are carried through: a point gives them
+back as its label and box, a line is measured with them (its length NaN or
+infinite; one of NaN length is labelled at its first vertex, as a line of
+length 0 is), and a collection gets shapely's centroid and bounds as GEOS
+computes them.
 
 What a label costs: each cell of the search is measured once, for its
 containment and its distance to the outline, many cells at a time; once a
@@ -275,8 +291,9 @@ Returns:
     for polygons.
 
 Raises:
-    Exception: a value of another type, an unsupported geometry type, or
-        coordinates that cannot be measured.)doc";
+    Exception: a value of another type, an unsupported geometry type,
+        coordinates that cannot be measured, or a polygon with coordinates
+        that are not finite.)doc";
 
 const char* const kCheck = R"doc(Check a list of geometries for topology errors.
 
@@ -326,7 +343,14 @@ Args:
     north: north edge of the rectangle.
 
 Returns:
-    The part of the geometry inside the rectangle, as a shapely geometry.)doc";
+    The part of the geometry inside the rectangle, as a shapely geometry.
+
+Raises:
+    Exception: "Invalid [geometry] parameter." when a side is NaN and a
+        polygon ring has an infinite vertex, on which GEOS never returns.
+        With west and east both NaN, or south and north, GEOS does not
+        return on a polygon holding the rectangle either, whatever its
+        coordinates: give the sides as numbers.)doc";
 
 const char* const kContains = R"doc(Test whether a contains b (shapely.contains).
 
@@ -562,7 +586,15 @@ Args:
 
 Returns:
     The two-point shapely line whose first point lies on a and whose last
-    point lies on b.)doc";
+    point lies on b.
+
+Raises:
+    Exception: "Invalid [geometry] parameter." when GEOS could crash on the
+        pair: one geometry has a run of up to seven vertices (GEOS's unit
+        of search) in which every segment has an end that is NaN, infinite
+        or beyond 2**510 in magnitude (where GEOS's distances overflow),
+        and one of the two has neither a segment of other ends nor such a
+        point.)doc";
 
 const char* const kSimilarity = R"doc(Discrete Frechet distance of two geometries (shapely.frechet_distance).
 
