@@ -23,6 +23,8 @@
 // nearest arc would pass.
 #include "topology/outline_index.h"
 
+#include "topology/str_pack.h"
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -81,15 +83,6 @@ const double kShortest = std::ldexp(1.0, -100);
 const double kSlack = std::ldexp(1.0, -40);
 const double kTiny = std::ldexp(1.0, -500);
 
-template <typename Item>
-double centre_x(const Item& i) {
-    return i.box.minx / 2 + i.box.maxx / 2;
-}
-template <typename Item>
-double centre_y(const Item& i) {
-    return i.box.miny / 2 + i.box.maxy / 2;
-}
-
 // The distance from (px, py) to the segment from a to b by the formula the
 // header describes: to the nearer end when the foot of the perpendicular
 // falls outside the segment, else the perpendicular.
@@ -135,36 +128,6 @@ double OutlineIndex::aside_reach(double px, double py) const noexcept {
     return nearest;
 }
 
-template <typename Item>
-std::vector<OutlineIndex::Node> OutlineIndex::pack(std::vector<Item>& items) {
-    const size_t n = items.size();
-    const size_t nodes = (n + kFanout - 1) / kFanout;
-    const size_t slices = static_cast<size_t>(std::ceil(std::sqrt(static_cast<double>(nodes))));
-    const size_t per_slice = kFanout * ((nodes + slices - 1) / slices);
-    std::stable_sort(items.begin(), items.end(),
-                     [](const Item& a, const Item& b) { return centre_x(a) < centre_x(b); });
-    for (size_t s = 0; s < n; s += per_slice) {
-        std::stable_sort(items.begin() + s, items.begin() + std::min(n, s + per_slice),
-                         [](const Item& a, const Item& b) { return centre_y(a) < centre_y(b); });
-    }
-    std::vector<Node> out;
-    out.reserve(nodes);
-    for (size_t s = 0; s < n; s += per_slice) {
-        const size_t slice_end = std::min(n, s + per_slice);
-        for (size_t b = s; b < slice_end; b += kFanout) {
-            const size_t e = std::min(slice_end, b + kFanout);
-            Box box = items[b].box;
-            for (size_t i = b + 1; i < e; ++i) {
-                box.minx = std::min(box.minx, items[i].box.minx);
-                box.miny = std::min(box.miny, items[i].box.miny);
-                box.maxx = std::max(box.maxx, items[i].box.maxx);
-                box.maxy = std::max(box.maxy, items[i].box.maxy);
-            }
-            out.push_back(Node{box, static_cast<uint32_t>(b), static_cast<uint32_t>(e)});
-        }
-    }
-    return out;
-}
 
 OutlineIndex::OutlineIndex(const double* xy, const std::vector<size_t>& ring_sizes) {
     size_t total = 0;
@@ -245,9 +208,9 @@ OutlineIndex::OutlineIndex(const double* xy, const std::vector<size_t>& ring_siz
         }
         start += m;
     }
-    levels_.push_back(pack(chunks_));
+    levels_.push_back(str_pack<Node>(chunks_, kFanout));
     while (levels_.back().size() > 1) {
-        std::vector<Node> above = pack(levels_.back());
+        std::vector<Node> above = str_pack<Node>(levels_.back(), kFanout);
         levels_.push_back(std::move(above));
     }
     indexed_ = chunks_.size();

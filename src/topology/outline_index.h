@@ -91,10 +91,6 @@ private:
     double chunk_reach(const Chunk& c, double px, double py) const noexcept;
     // The least chunk_reach over the chunks set aside (infinite if none).
     double aside_reach(double px, double py) const noexcept;
-    // Orders `items` (boxes ordered by key) into nodes of kFanout by the
-    // sort-tile-recursive packing; returns the nodes' boxes and ranges.
-    template <typename Item>
-    static std::vector<Node> pack(std::vector<Item>& items);
 
     std::vector<double> xy_;
     std::vector<size_t> ring_starts_;  // the first vertex of each ring, in order

@@ -43,6 +43,8 @@
 // those meetings.
 #include "topology/ring_crossings.h"
 
+#include "topology/str_pack.h"
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -111,42 +113,12 @@ bool holds(double minx, double miny, double maxx, double maxy, double px, double
 
 template <typename Item>
 void RingCrossings::Tree::build(std::vector<Item>& items) {
-    // Sort-tile-recursive packing: slices by x, nodes of kFanout by y.
-    auto pack = [](auto& level) {
-        using T = std::remove_reference_t<decltype(level[0])>;
-        const size_t n = level.size();
-        const size_t nodes = (n + kFanout - 1) / kFanout;
-        const size_t slices = static_cast<size_t>(std::ceil(std::sqrt(static_cast<double>(nodes))));
-        const size_t per_slice = kFanout * ((nodes + slices - 1) / slices);
-        auto cx = [](const T& t) { return t.box.minx / 2 + t.box.maxx / 2; };
-        auto cy = [](const T& t) { return t.box.miny / 2 + t.box.maxy / 2; };
-        std::stable_sort(level.begin(), level.end(), [&](const T& a, const T& b) { return cx(a) < cx(b); });
-        for (size_t s = 0; s < n; s += per_slice)
-            std::stable_sort(level.begin() + s, level.begin() + std::min(n, s + per_slice),
-                             [&](const T& a, const T& b) { return cy(a) < cy(b); });
-        std::vector<Node> out;
-        out.reserve(nodes);
-        for (size_t s = 0; s < n; s += per_slice) {
-            const size_t slice_end = std::min(n, s + per_slice);
-            for (size_t b = s; b < slice_end; b += kFanout) {
-                const size_t e = std::min(slice_end, b + kFanout);
-                Box box = level[b].box;
-                for (size_t i = b + 1; i < e; ++i) {
-                    box.minx = std::min(box.minx, level[i].box.minx);
-                    box.miny = std::min(box.miny, level[i].box.miny);
-                    box.maxx = std::max(box.maxx, level[i].box.maxx);
-                    box.maxy = std::max(box.maxy, level[i].box.maxy);
-                }
-                out.push_back(Node{box, static_cast<uint32_t>(b), static_cast<uint32_t>(e)});
-            }
-        }
-        return out;
-    };
+    // Packed level by level up to a single root node.
     levels_.clear();
     if (items.empty()) return;
-    levels_.push_back(pack(items));
+    levels_.push_back(str_pack<Node>(items, kFanout));
     while (levels_.back().size() > 1) {
-        std::vector<Node> above = pack(levels_.back());
+        std::vector<Node> above = str_pack<Node>(levels_.back(), kFanout);
         levels_.push_back(std::move(above));
     }
 }
