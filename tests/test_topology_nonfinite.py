@@ -197,6 +197,13 @@ KEPT = [
         [line((INF, 0), (10, 0), (10, 10), (0, 10), (INF, 0))], 0.0, 0.0, 5.0, 5.0),
      lambda: shapely_outcome(lambda: shapely.clip_by_rect(
          shapely.Polygon([(INF, 0), (10, 0), (10, 10), (0, 10), (INF, 0)]), 0.0, 0.0, 5.0, 5.0))),
+    ("clip, NaN side, empty rectangle", lambda: Topology.clip(
+        [line((INF, 0), (10, 0), (10, 10), (0, 10), (INF, 0))], 5.0, 0.0, 5.0, NAN),
+     "raise GEOSException: IllegalArgumentException: Clipping rectangle must be non-empty"),
+    ("buffer, one-sided inward, two vertices, first x NaN", lambda: Topology.buffer(
+        line((NAN, 0), (1, 1)), -1.0, 8, "round", "round", 5.0, True),
+     lambda: shapely.buffer(shapely.from_wkt("LINESTRING (nan 0, 1 1)"), -1.0,
+                            single_sided=True)),
     ("clip, NaN side, line with x=inf", lambda: Topology.clip(
         line((INF, 0), (1, 1), (2, 0)), 0.0, 0.0, 5.0, NAN),
      lambda: shapely_outcome(lambda: shapely.clip_by_rect(

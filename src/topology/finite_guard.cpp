@@ -29,6 +29,7 @@
 #include "topology/shapely_calls.h"
 
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <vector>
 
@@ -77,32 +78,37 @@ bool read_xy(PyObject* geometry, std::vector<double>& xy) {
 bool valid(const double* p) { return std::isfinite(p[0]) && std::isfinite(p[1]); }
 
 // Coordinates whose differences, their squares and products stay finite:
-// beyond 2^510 a segment's length or orientation overflows, and GEOS's
-// distances turn NaN as they do for an infinite vertex (a line from
-// (1e300, 500) to (500, 0) crashes the nearest points as one from
+// below 2^510 in magnitude, differences stay below 2^511 and the sum of two
+// squares below 2^1023.  From 2^510 on a segment's length can overflow,
+// and GEOS's distances turn NaN as they do for an infinite vertex (a line
+// from (1e300, 500) to (500, 0) crashes the nearest points as one from
 // (inf, 500) does).
 const double kLargestSafe = std::ldexp(1.0, 510);
 
-bool safe(const double* p) { return std::fabs(p[0]) <= kLargestSafe && std::fabs(p[1]) <= kLargestSafe; }
+bool safe(const double* p) { return std::fabs(p[0]) < kLargestSafe && std::fabs(p[1]) < kLargestSafe; }
 
 // Whether some coordinate of `geometry` is not finite, or, with `huge`,
-// beyond kLargestSafe: one pass over an array of its coordinates, the whole
-// cost of the guards on other input.
+// not below kLargestSafe: one pass over an array of its coordinates, the
+// whole cost of the guards on other input.
 bool any_invalid(PyObject* geometry, bool huge = false) {
     if (geometry == Py_None) return false;
     Ref coordinates = call(shapely_fn(ORB_STR("get_coordinates")), {geometry});
     if (!PyObject_CheckBuffer(coordinates.get())) return false;
     View v(coordinates, PyBUF_C_CONTIGUOUS | PyBUF_FORMAT);
     if (!v.pairs_of_doubles()) return false;
-    const double* p = v.data();
+    // The biased exponents of the values, compared as integers, so that the
+    // loop runs many values to an instruction: 0x7ff is NaN or an infinity,
+    // and above 1023 + 509 a magnitude of 2^510 or more.
     const size_t n = v.doubles();
-    bool finite = true;
-    if (huge) {
-        for (size_t i = 0; i < n; ++i) finite &= std::fabs(p[i]) <= kLargestSafe;
-    } else {
-        for (size_t i = 0; i < n; ++i) finite &= std::isfinite(p[i]);
+    const uint64_t limit = huge ? 1023 + 509 : 0x7fe;
+    uint64_t largest = 0;
+    for (size_t i = 0; i < n; ++i) {
+        uint64_t bits;
+        std::memcpy(&bits, v.data() + i, sizeof bits);
+        const uint64_t exponent = (bits >> 52) & 0x7ff;
+        largest = exponent > largest ? exponent : largest;
     }
-    return !finite;
+    return largest > limit;
 }
 
 bool type_is(PyObject* type, const char* name) {
@@ -294,12 +300,14 @@ BufferRisk buffer_at_risk(PyObject* geometry, double d, PyObject* single_sided) 
     auto line = [&](const Sequence& s) {
         // A line of no width (an inward buffer on both sides) has no curve.
         if (s.size() == 0 || (d < 0 && !truth(single_sided))) return false;
-        if (kept_for_buffer(s) == 0) {
+        const size_t kept = kept_for_buffer(s);
+        if (kept == 0) {
             risk = BufferRisk::ReadsPoint;
-        } else if (d < 0 && std::isnan(s.at(0)[0])) {
+        } else if (d < 0 && kept >= 2 && std::isnan(s.at(0)[0])) {
             // A one-sided buffer on the right of a line whose first x is
-            // NaN crashes GEOS whatever the cap (found by the sweep of the
-            // tests; a NaN elsewhere, or an infinity, it refuses itself).
+            // NaN and that keeps a segment crashes GEOS whatever the cap
+            // (found by the sweep of the tests; a NaN elsewhere, or an
+            // infinity, it refuses itself).
             risk = BufferRisk::Always;
         }
         return risk != BufferRisk::None;
@@ -357,6 +365,8 @@ void guard_clip(PyObject* geometry, const double* sides) {
     if (!(std::isnan(sides[0]) || std::isnan(sides[1]) || std::isnan(sides[2]) ||
           std::isnan(sides[3])))
         return;
+    // A rectangle empty on the axis it can be judged on GEOS refuses itself.
+    if (sides[0] >= sides[2] || sides[1] >= sides[3]) return;
     if (!any_invalid(geometry)) return;
     bool risk = false;
     auto infinite = [](const Sequence& s) {
