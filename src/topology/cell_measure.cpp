@@ -44,6 +44,7 @@
 #include "topology/cell_measure.h"
 
 #include "frame/shortcut.h"
+#include "topology/buffer_view.h"
 #include "topology/hole_layout.h"
 #include "topology/outline_index.h"
 #include "topology/ring_crossings.h"
@@ -142,28 +143,7 @@ bool folded_box(const double* xy, size_t vertices) {
     return false;
 }
 
-// A contiguous buffer of an array, held while the handle lives.
-class View {
-public:
-    View(PyObject* o, int flags) {
-        if (PyObject_GetBuffer(o, &b_, flags) < 0) throw PyError{};
-    }
-    ~View() { PyBuffer_Release(&b_); }
-    View(const View&) = delete;
-    View& operator=(const View&) = delete;
-    // Whether it holds `n` items of `size` bytes whose format is one of
-    // `formats` (a missing format means unsigned bytes).
-    bool holds(size_t n, size_t size, const char* formats) const {
-        const char* f = b_.format ? b_.format : "B";
-        if (f[0] == '=' || f[0] == '@' || f[0] == '<') ++f;
-        return static_cast<size_t>(b_.itemsize) == size && static_cast<size_t>(b_.len) == n * size &&
-               f[0] != '\0' && f[1] == '\0' && std::strchr(formats, f[0]) != nullptr;
-    }
-    void* data() const noexcept { return b_.buf; }
-
-private:
-    Py_buffer b_;
-};
+using View = BufferView;
 
 // arr[:n]
 Ref head(PyObject* arr, size_t n) {

@@ -25,6 +25,7 @@
 //   vertex (a NaN vertex it passes by).
 #include "topology/finite_guard.h"
 
+#include "topology/buffer_view.h"
 #include "topology/pyobjects.h"
 #include "topology/shapely_calls.h"
 
@@ -41,28 +42,12 @@ namespace {
 // and holds 7, the last run taking a single vertex left over.
 constexpr size_t kRunStep = 6;
 
-// A contiguous buffer of an array, held while the handle lives.
-class View {
-public:
-    View(PyObject* o, int flags) {
-        if (PyObject_GetBuffer(o, &b_, flags) < 0) throw PyError{};
-    }
-    ~View() { PyBuffer_Release(&b_); }
-    View(const View&) = delete;
-    View& operator=(const View&) = delete;
-    // Whether it holds pairs of doubles.
-    bool pairs_of_doubles() const {
-        const char* f = b_.format ? b_.format : "B";
-        if (f[0] == '=' || f[0] == '@' || f[0] == '<') ++f;
-        return b_.itemsize == sizeof(double) && std::strcmp(f, "d") == 0 &&
-               b_.len % (2 * sizeof(double)) == 0;
-    }
-    const double* data() const noexcept { return static_cast<const double*>(b_.buf); }
-    size_t doubles() const noexcept { return static_cast<size_t>(b_.len) / sizeof(double); }
+using View = BufferView;
 
-private:
-    Py_buffer b_;
-};
+// Whether `v` holds pairs of doubles.
+bool pairs_of_doubles(const View& v) {
+    return v.holds(v.bytes() / sizeof(double), sizeof(double), "d") && v.bytes() % (2 * sizeof(double)) == 0;
+}
 
 // x and y of every vertex of `geometry`, as shapely.get_coordinates lists
 // them; false when the answer is not an array of pairs of doubles.
@@ -70,8 +55,9 @@ bool read_xy(PyObject* geometry, std::vector<double>& xy) {
     Ref coordinates = call(shapely_fn(ORB_STR("get_coordinates")), {geometry});
     if (!PyObject_CheckBuffer(coordinates.get())) return false;
     View v(coordinates, PyBUF_C_CONTIGUOUS | PyBUF_FORMAT);
-    if (!v.pairs_of_doubles()) return false;
-    xy.assign(v.data(), v.data() + v.doubles());
+    if (!pairs_of_doubles(v)) return false;
+    const double* from = static_cast<const double*>(v.data());
+    xy.assign(from, from + v.bytes() / sizeof(double));
     return true;
 }
 
@@ -95,16 +81,17 @@ bool any_invalid(PyObject* geometry, bool huge = false) {
     Ref coordinates = call(shapely_fn(ORB_STR("get_coordinates")), {geometry});
     if (!PyObject_CheckBuffer(coordinates.get())) return false;
     View v(coordinates, PyBUF_C_CONTIGUOUS | PyBUF_FORMAT);
-    if (!v.pairs_of_doubles()) return false;
+    if (!pairs_of_doubles(v)) return false;
     // The biased exponents of the values, compared as integers, so that the
     // loop runs many values to an instruction: 0x7ff is NaN or an infinity,
     // and above 1023 + 509 a magnitude of 2^510 or more.
-    const size_t n = v.doubles();
+    const size_t n = v.bytes() / sizeof(double);
+    const double* values = static_cast<const double*>(v.data());
     const uint64_t limit = huge ? 1023 + 509 : 0x7fe;
     uint64_t largest = 0;
     for (size_t i = 0; i < n; ++i) {
         uint64_t bits;
-        std::memcpy(&bits, v.data() + i, sizeof bits);
+        std::memcpy(&bits, values + i, sizeof bits);
         const uint64_t exponent = (bits >> 52) & 0x7ff;
         largest = exponent > largest ? exponent : largest;
     }
