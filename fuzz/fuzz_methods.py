@@ -195,13 +195,10 @@ class Inputs:
             # minutes on a buffer of 250,000; that is GEOS's time, not a hang.
             return r.choice([-1, 0, 1, 8, 16])
         if method == "Topology.clip" and name in ("west", "south", "east", "north"):
-            # West and east both NaN, or south and north, make GEOS's
-            # clip_by_rect loop for ever on a polygon that holds the
-            # rectangle, finite as it may be (shapely.clip_by_rect alone does
-            # it).  A single NaN side, which loops only on a ring with an
-            # infinite vertex, is refused by the method and stays in.
+            # Numbers, and a NaN side now and then: the method refuses a
+            # polygon with a NaN side, round which GEOS may loop for ever.
             pick = r.choice([v for v in NUMBERS if v == v] + [r.uniform(-200, 200)])
-            if name == "north" and r.random() < 0.1:
+            if r.random() < 0.1:
                 pick = float("nan")
             return float(pick)
         if r.random() < 0.1:

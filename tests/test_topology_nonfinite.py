@@ -4,8 +4,9 @@ Topology that hands geometry to shapely, and in Topology.build.
 GEOS crashes or loops on some such geometries: buffer reads the first
 point of a line or hole it has emptied of invalid vertices, the prepared
 nearest points read a location they never found, clip_by_rect with a NaN
-side walks round its rectangle for ever on a ring with an infinite vertex.
-Those calls are refused; every other call keeps its answer.  Each call runs
+side may walk round its rectangle for ever on a polygon, one with an
+infinite vertex or one of finite coordinates.  Those calls are refused;
+every other call keeps its answer.  Each call runs
 in a forked child with a timeout, so a crash or a hang fails one case."""
 import faulthandler
 import math
@@ -132,6 +133,13 @@ CRASHING = {
         [line((INF, 0), (10, 0), (10, 10), (0, 10), (INF, 0))], 0.0, 0.0, 5.0, NAN),
     "clip, NaN side, hole with x=inf": lambda: Topology.clip(
         holed(line((INF, 2), (4, 2), (4, 4), (2, 4), (INF, 2))), 0.0, 0.0, 5.0, NAN),
+    # finite polygons: GEOS loops on these too
+    "clip, NaN north, finite polygon across it": lambda: Topology.clip(
+        [line((3, 90), (0, 50), (113.75424911229493, 2), (1.5, 1.5), (3, 90))], 1.5, 1.0, 6.0, NAN),
+    "clip, NaN west and east, polygon holding the rectangle": lambda: Topology.clip(
+        [line((0, 0), (10, 0), (10, 10), (0, 10), (0, 0))], NAN, 1.0, NAN, 5.0),
+    "clip, NaN side, multipolygon in a collection": lambda: Topology.clip(
+        shapely.GeometryCollection([shapely.Point(1, 1), shapely.box(0, 0, 10, 10)]), 1.0, 1.0, NAN, 5.0),
 }
 
 
@@ -276,8 +284,6 @@ ONE = {
     "buffer-": lambda g: Topology.buffer(g, -1.0, 8, "round", "round", 5.0, True),
     "clearance": Topology.clearance,
     "clip": lambda g: Topology.clip(g, 0.0, 0.0, 5.0, 5.0),
-    # One NaN side: with both sides of an axis NaN GEOS loops on a polygon
-    # holding the rectangle whatever its coordinates.
     "clipNaN": lambda g: Topology.clip(g, 0.0, 0.0, 5.0, NAN),
     "convexHull": Topology.convexHull,
     "rectangle": Topology.rectangle,
@@ -321,24 +327,80 @@ def sweep_calls():
                 yield f"{name}({partner}, {form})", (lambda n=name, m=make, o=other: two(n, o(), m()))
 
 
+def start_batch(batch):
+    """Forks a child that makes the calls of `batch` in turn, writing after
+    each a line: "ok", or "raise SystemError" with its message."""
+    r, w = os.pipe()
+    pid = os.fork()
+    if pid == 0:  # pragma: no cover - the child
+        os.close(r)
+        try:
+            faulthandler.disable()
+            signal.signal(signal.SIGALRM, signal.SIG_DFL)
+            with warnings.catch_warnings():
+                warnings.simplefilter("ignore")
+                for _, f in batch:
+                    try:
+                        f()
+                        line = "ok"
+                    except SystemError as e:
+                        line = f"raise SystemError: {e}"[:200].replace("\n", " ")
+                    except Exception:
+                        line = "ok"
+                    os.write(w, (line + "\n").encode())
+        finally:
+            os._exit(0)
+    os.close(w)
+    return pid, r
+
+
+def finish_batch(pid, r, timeout):
+    """The lines the child wrote, and "CRASH <signal>", "HANG" or None for
+    how it ended."""
+    deadline = time.monotonic() + timeout
+    ended = None
+    while True:
+        done, status = os.waitpid(pid, os.WNOHANG)
+        if done:
+            if os.WIFSIGNALED(status):
+                ended = f"CRASH {signal.Signals(os.WTERMSIG(status)).name}"
+            break
+        if time.monotonic() > deadline:
+            os.kill(pid, signal.SIGKILL)
+            os.waitpid(pid, 0)
+            ended = "HANG"
+            break
+        time.sleep(0.002)
+    data = b""
+    while chunk := os.read(r, 65536):
+        data += chunk
+    os.close(r)
+    return data.decode().splitlines(), ended
+
+
 def test_sweep_never_crashes_or_hangs():
-    """Each call in a child of its own, eight at a time."""
+    """The calls in children, a batch of them to each, eight at a time; a
+    child that dies or stalls names the call it was making."""
     calls = list(sweep_calls())
+    batches = [calls[k:k + 25] for k in range(0, len(calls), 25)]
     failures = []
     running = []
-    pending = iter(calls)
+    pending = iter(batches)
     while True:
         while len(running) < 8:
             nxt = next(pending, None)
             if nxt is None:
                 break
-            running.append((nxt[0], *start(nxt[1])))
+            running.append((nxt, *start_batch(nxt)))
         if not running:
             break
-        label, pid, r = running.pop(0)
-        outcome = finish(pid, r, 60)
-        if outcome.startswith(("CRASH", "HANG", "raise SystemError")):
-            failures.append(f"{label}: {outcome}")
+        batch, pid, r = running.pop(0)
+        lines, ended = finish_batch(pid, r, 120)
+        for (label, _), line in zip(batch, lines):
+            if line != "ok":
+                failures.append(f"{label}: {line}")
+        if len(lines) < len(batch):
+            failures.append(f"{batch[len(lines)][0]}: {ended or 'CRASH'}")
     assert len(calls) > 5000
     assert not failures, "\n".join(failures[:50])
 

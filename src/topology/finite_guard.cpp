@@ -21,8 +21,9 @@
 //   geometry has neither a run with a segment of valid ends nor a valid
 //   point.  Ends beyond 2^510 overflow into the same NaN distances and
 //   count as not finite there.
-// - clip_by_rect with a NaN side loops on a polygon ring with an infinite
-//   vertex (a NaN vertex it passes by).
+// - clip_by_rect with a NaN side may loop round a polygon for ever, one
+//   with an infinite vertex or one of finite coordinates crossing that
+//   side: a polygon with a NaN side is refused.
 #include "topology/finite_guard.h"
 
 #include "topology/buffer_view.h"
@@ -354,17 +355,13 @@ void guard_clip(PyObject* geometry, const double* sides) {
         return;
     // A rectangle empty on the axis it can be judged on GEOS refuses itself.
     if (sides[0] >= sides[2] || sides[1] >= sides[3]) return;
-    if (!any_invalid(geometry)) return;
+    // Round a polygon GEOS walks the rectangle's sides, which a NaN leaves
+    // it no way to place: a ring with an infinite vertex, or one that
+    // merely crosses the rectangle's NaN side, and it never returns.
     bool risk = false;
-    auto infinite = [](const Sequence& s) {
-        for (double v : s.xy)
-            if (std::isinf(v)) return true;
-        return false;
-    };
     auto line = [](const Sequence&) { return false; };
-    auto polygon = [&](const Sequence& shell, const std::vector<Sequence>& holes) {
-        risk = infinite(shell);
-        for (const Sequence& h : holes) risk = risk || infinite(h);
+    auto polygon = [&](const Sequence& shell, const std::vector<Sequence>&) {
+        risk = shell.size() > 0;
         return risk;
     };
     bool stop = false;

@@ -25,8 +25,8 @@ BufferRisk buffer_at_risk(PyObject* geometry, double distance, PyObject* single_
 // of finite ends, reads a location it never found.
 void guard_nearest(PyObject* a, PyObject* b);
 
-// shapely.clip_by_rect: with a NaN side GEOS walks round the rectangle for
-// ever when a polygon ring has an infinite vertex.
+// shapely.clip_by_rect: with a NaN side GEOS may walk round the rectangle
+// for ever on a polygon, whatever its coordinates; lines and points go on.
 void guard_clip(PyObject* geometry, const double* sides);
 
 [[noreturn]] void refuse_geometry();

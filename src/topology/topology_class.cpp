@@ -346,11 +346,10 @@ Returns:
     The part of the geometry inside the rectangle, as a shapely geometry.
 
 Raises:
-    Exception: "Invalid [geometry] parameter." when a side is NaN and a
-        polygon ring has an infinite vertex, on which GEOS never returns.
-        With west and east both NaN, or south and north, GEOS does not
-        return on a polygon holding the rectangle either, whatever its
-        coordinates: give the sides as numbers.)doc";
+    Exception: "Invalid [geometry] parameter." when a side is NaN and
+        the geometry holds a polygon, round which GEOS may never return
+        (one with an infinite vertex, or finite and crossing that side);
+        lines and points are clipped as GEOS clips them.)doc";
 
 const char* const kContains = R"doc(Test whether a contains b (shapely.contains).
 
