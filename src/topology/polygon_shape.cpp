@@ -23,12 +23,12 @@
 #include "topology/polygon_shape.h"
 
 #include "frame/shortcut.h"
+#include "topology/buffer_view.h"
 #include "topology/cell_measure.h"
 #include "topology/pyobjects.h"
 
 #include <cmath>
 #include <cstdint>
-#include <cstring>
 #include <utility>
 #include <vector>
 
@@ -151,14 +151,12 @@ Ref plain_polygon(PyObject* shapely, PyObject* polygon, PlainOutline& outline) {
 bool shape_not_finite(PyObject* shapely, PyObject* shape) {
     try {
         Ref xy = call(getattr(shapely, "get_coordinates"), {shape});
-        Py_buffer b;
-        if (PyObject_GetBuffer(xy, &b, PyBUF_C_CONTIGUOUS | PyBUF_FORMAT) < 0) throw PyError{};
+        BufferView v(xy, PyBUF_C_CONTIGUOUS | PyBUF_FORMAT);
+        const size_t n = v.bytes() / sizeof(double);
+        if (!v.holds(n, sizeof(double), "d")) return false;
+        const double* values = static_cast<const double*>(v.data());
         bool finite = true;
-        if (b.itemsize == sizeof(double) && b.format && std::strcmp(b.format, "d") == 0) {
-            const double* v = static_cast<const double*>(b.buf);
-            for (Py_ssize_t i = 0; i < b.len / b.itemsize; ++i) finite &= std::isfinite(v[i]);
-        }
-        PyBuffer_Release(&b);
+        for (size_t i = 0; i < n; ++i) finite &= std::isfinite(values[i]);
         return !finite;
     } catch (const PyError&) {
         swallow_error();
