@@ -178,10 +178,6 @@ Found judge(const std::string& path, std::string_view place, const std::vector<s
                 if (!j.sections.count(section)) return false;
         return true;
     };
-    if (memo) {
-        const auto it = memo->files_.find(key_of(st));
-        if (it != memo->files_.end() && judged_before(it->second)) return Found::File;
-    }
     struct statfs fs;
     if (::statfs(path.c_str(), &fs) == 0 && kernel(fs)) refuse(why::kSystemFile, path, place);
 
